@@ -1,0 +1,98 @@
+#include "engine/checksum.h"
+
+#include <cstring>
+
+#include "engine/list_source.h"
+
+namespace {
+
+constexpr uint16_t kPolynomial = 0x1021;
+
+// Returns |value| * x^8 reduced by the polynomial, for a 16-bit remainder.
+constexpr uint16_t times_x8(uint16_t value) {
+  for (int bit = 0; bit < 8; ++bit) {
+    value = static_cast<uint16_t>((value & 0x8000) ? (value << 1) ^ kPolynomial : value << 1);
+  }
+  return value;
+}
+
+struct CrcTables {
+  // slice[k][i] is i * x^(8 * (k + 2)) reduced: the remainder of byte i
+  // followed by k + 2 zero bytes. slice[0] is crc_table itself.
+  uint16_t slice[16][256];
+};
+
+constexpr CrcTables make_tables() {
+  CrcTables tables{};
+  for (int i = 0; i < 256; ++i) {
+    uint16_t value = times_x8(static_cast<uint16_t>(i << 8));
+    tables.slice[0][i] = value;
+    for (int k = 1; k < 16; ++k) {
+      value = times_x8(value);
+      tables.slice[k][i] = value;
+    }
+  }
+  return tables;
+}
+
+constexpr CrcTables kTables = make_tables();
+
+static_assert(kTables.slice[0][1] == 0x1021 && kTables.slice[0][255] == 0x1EF0,
+              "the table must be that of CRC-16/XMODEM");
+
+}  // namespace
+
+
+const uint16_t crc_table[256] = {
+#define ROW(i) kTables.slice[0][i], kTables.slice[0][i + 1], kTables.slice[0][i + 2], kTables.slice[0][i + 3]
+    ROW(0),   ROW(4),   ROW(8),   ROW(12),  ROW(16),  ROW(20),  ROW(24),  ROW(28),  ROW(32),  ROW(36),
+    ROW(40),  ROW(44),  ROW(48),  ROW(52),  ROW(56),  ROW(60),  ROW(64),  ROW(68),  ROW(72),  ROW(76),
+    ROW(80),  ROW(84),  ROW(88),  ROW(92),  ROW(96),  ROW(100), ROW(104), ROW(108), ROW(112), ROW(116),
+    ROW(120), ROW(124), ROW(128), ROW(132), ROW(136), ROW(140), ROW(144), ROW(148), ROW(152), ROW(156),
+    ROW(160), ROW(164), ROW(168), ROW(172), ROW(176), ROW(180), ROW(184), ROW(188), ROW(192), ROW(196),
+    ROW(200), ROW(204), ROW(208), ROW(212), ROW(216), ROW(220), ROW(224), ROW(228), ROW(232), ROW(236),
+    ROW(240), ROW(244), ROW(248), ROW(252),
+#undef ROW
+};
+
+uint16_t crc_step(uint8_t byte, uint16_t crc) {
+  return static_cast<uint16_t>(((crc << 8) | byte) ^ crc_table[crc >> 8]);
+}
+
+uint16_t crc_text(const char* text, uint16_t crc) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    crc = crc_step(*p, crc);
+  }
+  return crc;
+}
+
+// Sixteen bytes at a step: the register moves up by 128 bits, each of its two
+// bytes and the first fourteen new bytes are reduced through the table for
+// their distance from the end, and the last two new bytes are the low bits.
+uint16_t crc_block(const void* data, size_t size, uint16_t crc) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  const auto& t = kTables.slice;
+  while (size >= 16) {
+    crc = static_cast<uint16_t>(
+        t[15][crc >> 8] ^ t[14][crc & 0xFF] ^ t[13][p[0]] ^ t[12][p[1]] ^ t[11][p[2]] ^
+        t[10][p[3]] ^ t[9][p[4]] ^ t[8][p[5]] ^ t[7][p[6]] ^ t[6][p[7]] ^ t[5][p[8]] ^
+        t[4][p[9]] ^ t[3][p[10]] ^ t[2][p[11]] ^ t[1][p[12]] ^ t[0][p[13]] ^
+        (p[14] << 8) ^ p[15]);
+    p += 16;
+    size -= 16;
+  }
+  while (size-- > 0) crc = crc_step(*p++, crc);
+  return crc;
+}
+
+uint16_t expected_checksum(const char* line, size_t size) {
+  for (size_t i = size; i-- > 0;) {
+    if (line[i] == ' ') return parse_count(line + i + 1, size - i - 1);
+  }
+  return 0;
+}
+
+uint16_t checksum_verdict(uint16_t running_crc, uint16_t expected_crc) {
+  running_crc = crc_step(static_cast<uint8_t>(expected_crc >> 8), running_crc);
+  return crc_step(static_cast<uint8_t>(expected_crc & 0xFF), running_crc);
+}

@@ -1,0 +1,90 @@
+// The chain of list sources and the pull that applies difference files.
+//
+// The old list lies at the bottom of the chain; each difference file stacked
+// on it turns the list below into the next week's list. A pull from the top
+// pulls from each level below exactly as many lines as its commands need, so
+// every week is applied in one pass and no intermediate list is written.
+#ifndef TOLVANE_ENGINE_LIST_SOURCE_H_
+#define TOLVANE_ENGINE_LIST_SOURCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// A line is at most this many bytes, line end included; a longer one is
+// delivered in pieces of this size, and every piece counts as a line.
+constexpr size_t kLineLimit = 255;
+// The header copy of a difference file takes at most this many bytes.
+constexpr size_t kHeaderLimit = 131;
+// Paths are at most 64 characters; 66 bytes leave room for the terminator.
+constexpr size_t kPathSize = 66;
+
+// A run of bytes in a reader's buffer: one line, or several whole lines in a
+// row. It stays valid until the source it came from is pulled again.
+struct LineView {
+  const char* data;
+  size_t size;
+};
+
+// The read side of one open input: a large buffer filled from the stream,
+// lines found in it with memchr and handed out as views into it.
+struct LineReader {
+  char* buffer;      // kReaderSize bytes, allocated on the first read
+  size_t begin;      // first byte not yet handed out
+  size_t end;        // one past the last byte read from the stream
+  size_t next_nul;   // first zero byte at or after begin, or end when none
+  bool at_eof;       // the stream has no more bytes
+};
+
+// One opened input: the old list or a difference file. Records are made
+// zero-filled by open_source, linked by the run and live until the process
+// ends.
+struct ListSource {
+  ListSource* next;        // the source below; null for the old list
+  FILE* stream;            // the file, opened for binary reading
+  int16_t header_pending;  // 1 until the header has been compared
+  int16_t is_diff;         // 1 for a difference file, 0 for the old list
+  int16_t extracted;       // 1 when this run took the file out of its archive
+  uint16_t run_count;      // lines still due from the open "A" or "C" run
+  int16_t run_adds;        // 1 for an "A" run, 0 for a "C" run
+  char path[kPathSize];    // the file's DOS path, named in every message
+  bool header_read;        // the header line has been read into header
+  char header[kHeaderLimit + 2];  // the header line, zero-terminated
+  LineReader reader;
+};
+
+// The line that the last successful next_line delivered. Its text ends at
+// its first zero byte, which is also where |current_line.size| ends.
+extern LineView current_line;
+
+// Pulls the next line of the list that |source| produces into current_line.
+// Returns true when a line was delivered, false when that list has ended.
+// Damaged input never comes back: it ends the run through abort_run with
+// status 3.
+bool next_line(ListSource* source);
+
+// Pulls up to |max_lines| (at least 1) lines of the list that |source|
+// produces and sets |*span| to their bytes, exactly as the same number of
+// next_line calls would have delivered them one after another. Returns how
+// many lines the span holds; 0 when the list has ended. A line whose text is
+// cut by a zero byte is always delivered alone, its span ending at that
+// byte. Damaged input ends the run as for next_line.
+size_t next_lines(ListSource* source, size_t max_lines, LineView* span);
+
+// Reads a decimal number from the start of |text| (|length| bytes, or up to
+// its first zero byte if that comes earlier): blanks and tabs are skipped,
+// one "+" or "-" is taken, then digits up to the first other byte. Returns
+// the number modulo 65536, negated modulo 65536 after "-"; 0 when no digit
+// follows.
+uint16_t parse_count(const char* text, size_t length);
+
+// Reads up to one line of at most |limit| bytes from |source|'s own file,
+// without commands or chaining. Used by the engine itself and by tests.
+// Returns false at the end of the file.
+bool read_raw_line(ListSource* source, size_t limit, LineView* line);
+
+// Releases the read buffer of |source| and closes its stream. The record
+// itself stays; its path is still valid.
+void close_source(ListSource* source);
+
+#endif  // TOLVANE_ENGINE_LIST_SOURCE_H_

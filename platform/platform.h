@@ -1,0 +1,69 @@
+// What the tool needs of the host operating system.
+//
+// The rest of the tool speaks DOS paths only: an optional drive letter and
+// colon, backslashes between directories, names as the tool composed them.
+// The functions here are the one place where such a path meets the host's
+// file system. Each host has one source file that implements this header
+// (posix.cc, win32.cc); the build picks the file.
+#ifndef TOLVANE_PLATFORM_PLATFORM_H_
+#define TOLVANE_PLATFORM_PLATFORM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Room for a host path made from a DOS path of at most 64 characters, even
+// after every component has been replaced by the longest name on disk.
+constexpr size_t kHostPathSize = 4096;
+
+// Writes into |host| (kHostPathSize bytes) the host path that |dos_path|
+// names. Components that exist on disk under another case are spelled as on
+// disk; a component that matches nothing is kept as written.
+void platform_host_path(const char* dos_path, char* host);
+
+// Opens the file that |dos_path| names with the stdio |mode| ("rb" or "wb").
+// Returns the stream, owned by the caller, or null when it cannot be opened.
+FILE* platform_open(const char* dos_path, const char* mode);
+
+// Looks for the first ordinary file (not a directory, not hidden, not a
+// system file) whose name fits the file-name part of |dos_pattern|, where "?"
+// stands for any one character. On success copies the file's name (at most
+// 12 characters as DOS sees it) into |name| (13 bytes) and returns true;
+// returns false when nothing fits.
+bool platform_find_first(const char* dos_pattern, char* name);
+
+// Deletes the file that |dos_path| names. Returns 0 on success, -1 on failure.
+int platform_delete(const char* dos_path);
+
+// True when both DOS paths name the same existing file on disk (the same
+// file under two names counts too); false when they differ or either is
+// absent.
+bool platform_same_file(const char* dos_path_a, const char* dos_path_b);
+
+// The local-time fields that the release-day calendar reads.
+struct LocalTime {
+  int weekday;   // 0 Sunday .. 6 Saturday
+  int year_day;  // 0 for 1 January
+  int is_dst;    // 1 while daylight saving is in force, else 0
+  int year;      // the full year, as 1988
+  int month;     // 1 .. 12
+  int day;       // 1 .. 31
+};
+
+// The host clock: seconds since 1970-01-01 00:00 UTC, as a 64-bit count.
+int64_t platform_clock();
+
+// Converts the moment |t| (as from platform_clock) into local time, following
+// the host's time-zone setting (TZ). Returns false when the host cannot.
+bool platform_local_time(int64_t t, LocalTime* out);
+
+// Runs the program |name| with the arguments |args| (|count| texts, the
+// program name not among them) and waits for it. The program is looked for
+// by the host's rules (current directory first, then PATH) unless |name| has
+// a directory part. Paths among the arguments are passed exactly as given.
+// Returns 0 when the program ended normally with exit code 0; its exit code,
+// or a non-zero value with the way it ended in the high byte, otherwise; -1
+// when it could not be started at all.
+int platform_run(const char* name, const char* const* args, int count);
+
+#endif  // TOLVANE_PLATFORM_PLATFORM_H_

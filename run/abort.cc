@@ -1,0 +1,25 @@
+#include "run/abort.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+// The longest message composes to a command line of 255 bytes and a path of
+// 64 characters with some 30 characters of frame; this holds any of them.
+constexpr size_t kMessageSize = 1024;
+
+void abort_run(int code, const char* format, ...) {
+  char message[kMessageSize];
+  va_list values;
+  va_start(values, format);
+  vsnprintf(message, sizeof message, format, values);
+  va_end(values);
+  fprintf(stderr, "ABORT -- %s\n", message);
+  end_process(code);
+}
+
+void end_process(int status) {
+  // exit() flushes every stdio stream open for writing and closes every
+  // stream, the new list among them.
+  exit(status);
+}
