@@ -1,0 +1,160 @@
+#include "engine/checksum.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/engine_test_util.h"
+
+namespace {
+
+// The CRC-16/XMODEM of |bytes| from its bit-by-bit definition: polynomial
+// 0x1021, initial value 0, no reflection, no final exclusive or.
+uint16_t xmodem_by_definition(const std::string& bytes) {
+  uint16_t crc = 0;
+  for (unsigned char byte : bytes) {
+    crc ^= static_cast<uint16_t>(byte << 8);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+  }
+  return crc;
+}
+
+TEST(ChecksumTest, TableIsThatOfTheXmodemPolynomial) {
+  EXPECT_EQ(crc_table[0], 0x0000);
+  EXPECT_EQ(crc_table[1], 0x1021);
+  EXPECT_EQ(crc_table[2], 0x2042);
+  EXPECT_EQ(crc_table[3], 0x3063);
+  EXPECT_EQ(crc_table[254], 0x0ED1);
+  EXPECT_EQ(crc_table[255], 0x1EF0);
+}
+
+TEST(ChecksumTest, KnownAnswers) {
+  uint16_t crc = crc_text("123456789", 0);
+  EXPECT_EQ(crc, 0xBEEF);
+  crc = crc_step(0, crc_step(0, crc));
+  EXPECT_EQ(crc, 0x31C3);
+  EXPECT_EQ(crc_block("123456789", 9, 0), 0xBEEF);
+  EXPECT_EQ(crc_text("", 0x1234), 0x1234);
+}
+
+TEST(ChecksumTest, BlockEqualsByteByByteAndSplitEqualsWhole) {
+  std::mt19937 random(7);
+  for (size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 255u, 1000u, 4099u}) {
+    std::string bytes(size, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    uint16_t one_by_one = 0x5A5A;
+    for (unsigned char byte : bytes) one_by_one = crc_step(byte, one_by_one);
+    EXPECT_EQ(crc_block(bytes.data(), size, 0x5A5A), one_by_one) << size;
+    for (size_t split : {size_t{0}, size / 3, size / 2, size}) {
+      uint16_t first = crc_block(bytes.data(), split, 0x5A5A);
+      EXPECT_EQ(crc_block(bytes.data() + split, size - split, first), one_by_one) << size << " at " << split;
+    }
+    uint16_t body = crc_block(bytes.data(), size, 0);
+    EXPECT_EQ(checksum_verdict(body, xmodem_by_definition(bytes)), 0) << size;
+    EXPECT_NE(checksum_verdict(body, xmodem_by_definition(bytes) ^ 1), 0) << size;
+  }
+}
+
+TEST(ChecksumTest, ExpectedValueIsTheNumberAfterTheLastSpace) {
+  struct Case {
+    const char* line;
+    uint16_t expected;
+  } cases[] = {
+      {";A List for Friday -- Day number 353 : 00984\r\n", 984},
+      {";A two spaces before  12345\r\n", 12345},
+      {";A number with a trailing space 12345 \r\n", 0},
+      {";A a tab before\t777\r\n", 0},
+      {";A a tab after the space \t777\r\n", 777},
+      {";A 55 tab\t777\r\n", 0},
+      {"no-space-at-all-4\r\n", 0},
+      {"", 0},
+      {"x -1\r\n", 65535},
+      {"x 65536\r\n", 0},
+      {"x 65535\r\n", 65535},
+      {"x +40000\r\n", 40000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(expected_checksum(c.line, strlen(c.line)), c.expected) << c.line;
+  }
+}
+
+TEST(ChecksumTest, VerdictOfAListWithOnlyItsFirstLine) {
+  EXPECT_EQ(checksum_verdict(0, 0), 0);
+  EXPECT_NE(checksum_verdict(0, 5), 0);
+}
+
+// The published data: lists with good and bad checksums, and weekly sets.
+std::string real_data() { return std::string(TOLVANE_SHARED_DATA) + "/real"; }
+
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(d)) {
+      if (entry->d_name[0] != '.') names.push_back(dir + "/" + entry->d_name);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+// The verdict over a whole list file as the run computes it: the number
+// after the first line's last space against the body up to a final byte 26.
+uint16_t verdict_of_list(const std::string& bytes) {
+  size_t first_end = bytes.find('\n');
+  size_t body_start = first_end == std::string::npos ? bytes.size() : first_end + 1;
+  size_t body_end = bytes.size();
+  if (body_end > body_start && bytes[body_end - 1] == '\x1A') --body_end;
+  uint16_t expected = expected_checksum(bytes.data(), body_start);
+  return checksum_verdict(crc_block(bytes.data() + body_start, body_end - body_start, 0), expected);
+}
+
+TEST(RealDataTest, GoodListsVerifyAndBadOnesDoNot) {
+  std::vector<std::string> good = files_in(real_data() + "/lists/good");
+  std::vector<std::string> bad = files_in(real_data() + "/lists/bad-crc");
+  if (good.empty()) GTEST_SKIP() << "no published lists at " << real_data() << "; skipped";
+  for (const std::string& path : good) {
+    std::string bytes;
+    ASSERT_TRUE(read_file(path, &bytes));
+    EXPECT_EQ(verdict_of_list(bytes), 0) << path;
+  }
+  ASSERT_FALSE(bad.empty());
+  for (const std::string& path : bad) {
+    std::string bytes;
+    ASSERT_TRUE(read_file(path, &bytes));
+    EXPECT_NE(verdict_of_list(bytes), 0) << path;
+  }
+}
+
+TEST(RealDataTest, WeeklyDifferenceFilesGiveThePublishedLists) {
+  struct Set {
+    const char* folder;
+    const char* old_list;
+    const char* diff;
+    const char* expected;
+  } sets[] = {
+      {"weekly-2021-239", "NODELIST.232", "NODEDIFF.239", "NODELIST.239"},
+      {"weekly-2025-360", "NODELIST.353", "NODEDIFF.360", "NODELIST.360"},
+      {"weekly-2026-135", "NODELIST.128", "NODEDIFF.135", "NODELIST.135"},
+  };
+  for (const Set& set : sets) {
+    std::string dir = real_data() + "/" + set.folder + "/";
+    std::string old_list, diff, expected;
+    if (!read_file(dir + set.old_list, &old_list)) GTEST_SKIP() << "no published set at " << dir << "; skipped";
+    ASSERT_TRUE(read_file(dir + set.diff, &diff));
+    ASSERT_TRUE(read_file(dir + "expected/" + set.expected, &expected));
+    TestChain chain;
+    ASSERT_TRUE(build_chain({{set.old_list, old_list}, {set.diff, diff}}, &chain));
+    std::string produced = pull_all_spans(&chain) + "\x1A";
+    close_chain(&chain);
+    EXPECT_EQ(produced, expected) << set.folder;
+    EXPECT_EQ(verdict_of_list(produced), 0) << set.folder;
+  }
+}
+
+}  // namespace

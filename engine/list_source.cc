@@ -1,0 +1,222 @@
+#include "engine/list_source.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "run/abort.h"
+
+LineView current_line;
+
+namespace {
+
+// Large reads keep the per-call cost of the stream out of the per-line work.
+constexpr size_t kReaderSize = 128 * 1024;
+
+// Holds a command line while its text is quoted in an abort message.
+char line_buffer[kLineLimit + 1];
+
+[[noreturn]] void premature_eof(const ListSource* source) {
+  abort_run(3, "Premature EOF on %s\n", source->path);
+}
+
+void ensure_buffer(ListSource* source) {
+  LineReader& reader = source->reader;
+  if (reader.buffer != nullptr) return;
+  reader.buffer = static_cast<char*>(malloc(kReaderSize));
+  if (reader.buffer == nullptr) abort_run(3, "Not enough memory to read %s\n", source->path);
+  reader.begin = reader.end = reader.next_nul = 0;
+}
+
+// Finds the first zero byte at or after |from|, or the end of the data.
+size_t find_nul(const LineReader& reader, size_t from) {
+  const void* nul = memchr(reader.buffer + from, 0, reader.end - from);
+  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.buffer) : reader.end;
+}
+
+// Reads until at least |want| bytes lie unread in the buffer or the file has
+// no more. Unread bytes move to the front first, so earlier views into the
+// buffer go stale. A read error counts as the end of the file.
+void fill(ListSource* source, size_t want) {
+  LineReader& reader = source->reader;
+  size_t unread = reader.end - reader.begin;
+  if (reader.begin > 0) {
+    memmove(reader.buffer, reader.buffer + reader.begin, unread);
+    reader.next_nul -= reader.begin;
+    reader.end = unread;
+    reader.begin = 0;
+  }
+  while (reader.end < want && !reader.at_eof) {
+    size_t got = fread(reader.buffer + reader.end, 1, kReaderSize - reader.end, source->stream);
+    if (got == 0) {
+      reader.at_eof = true;
+      break;
+    }
+    bool had_no_nul = reader.next_nul == reader.end;
+    reader.end += got;
+    if (had_no_nul) reader.next_nul = find_nul(reader, reader.end - got);
+  }
+}
+
+// The length of the line that starts at |reader.begin| when the buffer holds
+// |unread| bytes from there: up to and including its line feed, at most
+// |limit| bytes, or the rest of the file. Returns 0 when the line may go on
+// past the bytes in the buffer.
+size_t length_in_buffer(const LineReader& reader, size_t unread, size_t limit) {
+  const char* start = reader.buffer + reader.begin;
+  const void* feed = memchr(start, '\n', std::min(unread, limit));
+  if (feed != nullptr) return static_cast<size_t>(static_cast<const char*>(feed) - start) + 1;
+  if (unread >= limit) return limit;
+  return reader.at_eof ? unread : 0;
+}
+
+// Hands out up to |max_lines| lines of |limit| bytes at most from the file of
+// |source| as one span. Only the first line may make the buffer refill, so
+// the span stays in one piece. A line whose text a zero byte cuts is handed
+// out alone. Returns the number of lines, 0 at the end of the file.
+size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span) {
+  ensure_buffer(source);
+  LineReader& reader = source->reader;
+  size_t length = length_in_buffer(reader, reader.end - reader.begin, limit);
+  if (length == 0) {
+    fill(source, limit);
+    size_t unread = reader.end - reader.begin;
+    if (unread == 0) return 0;
+    length = length_in_buffer(reader, unread, limit);
+  }
+  size_t start = reader.begin;
+  if (reader.next_nul < start + length) {
+    *span = LineView{reader.buffer + start, reader.next_nul - start};
+    reader.begin += length;
+    reader.next_nul = find_nul(reader, reader.begin);
+    return 1;
+  }
+  reader.begin += length;
+  size_t lines = 1;
+  while (lines < max_lines) {
+    size_t unread = reader.end - reader.begin;
+    if (unread == 0) break;
+    length = length_in_buffer(reader, unread, limit);
+    if (length == 0 || reader.next_nul < reader.begin + length) break;
+    reader.begin += length;
+    ++lines;
+  }
+  *span = LineView{reader.buffer + start, reader.begin - start};
+  return lines;
+}
+
+void read_header(ListSource* source) {
+  LineView header;
+  if (read_lines(source, kHeaderLimit, 1, &header) == 0) premature_eof(source);
+  memcpy(source->header, header.data, header.size);
+  source->header[header.size] = '\0';
+  source->header_read = true;
+}
+
+// The first line taken from the list below must be the header of this file.
+void compare_header(ListSource* source, const LineView& line) {
+  size_t header_size = strlen(source->header);
+  if (line.size != header_size || memcmp(line.data, source->header, header_size) != 0) {
+    abort_run(3, "Either %s or %s has been corrupted\n", source->next->path, source->path);
+  }
+  source->header_pending = 0;
+}
+
+// Pulls |count| lines from the list below and drops them.
+void drop_lines(ListSource* source, uint16_t count) {
+  size_t left = count;
+  while (left > 0) {
+    LineView dropped;
+    size_t want = source->header_pending ? 1 : left;
+    size_t got = next_lines(source->next, want, &dropped);
+    if (got == 0) premature_eof(source->next);
+    if (source->header_pending) compare_header(source, dropped);
+    left -= got;
+  }
+}
+
+// Delivers lines of the open run: from this file for "A", from below for "C".
+size_t continue_run(ListSource* source, size_t max_lines, LineView* span) {
+  size_t want = std::min<size_t>(max_lines, source->run_count);
+  size_t got;
+  if (source->run_adds) {
+    got = read_lines(source, kLineLimit, want, span);
+    if (got == 0) premature_eof(source);
+  } else {
+    if (source->header_pending) want = 1;
+    got = next_lines(source->next, want, span);
+    if (got == 0) premature_eof(source->next);
+    if (source->header_pending) compare_header(source, *span);
+  }
+  source->run_count = static_cast<uint16_t>(source->run_count - got);
+  return got;
+}
+
+[[noreturn]] void command_error(const ListSource* source, const LineView& command) {
+  memcpy(line_buffer, command.data, command.size);
+  line_buffer[command.size] = '\0';
+  abort_run(3, "Edit command error \"%s\" in %s\n", line_buffer, source->path);
+}
+
+// Reads and carries out one command line. Returns false when the file ends
+// here, where a command is expected.
+bool do_command(ListSource* source) {
+  LineView command;
+  if (read_lines(source, kLineLimit, 1, &command) == 0 ||
+      (command.size > 0 && command.data[0] == 0x1A)) {
+    if (source->header_pending) premature_eof(source);
+    return false;
+  }
+  uint16_t count = command.size > 0 ? parse_count(command.data + 1, command.size - 1) : 0;
+  switch (command.size > 0 ? command.data[0] : '\0') {
+    case 'A':
+      source->run_count = count;
+      source->run_adds = 1;
+      return true;
+    case 'C':
+      source->run_count = count;
+      source->run_adds = 0;
+      return true;
+    case 'D':
+      drop_lines(source, count);
+      return true;
+    default:
+      command_error(source, command);
+  }
+}
+
+}  // namespace
+
+size_t next_lines(ListSource* source, size_t max_lines, LineView* span) {
+  if (!source->is_diff) return read_lines(source, kLineLimit, max_lines, span);
+  if (!source->header_read) read_header(source);
+  for (;;) {
+    if (source->run_count > 0) return continue_run(source, max_lines, span);
+    if (!do_command(source)) return 0;
+  }
+}
+
+bool next_line(ListSource* source) { return next_lines(source, 1, &current_line) != 0; }
+
+bool read_raw_line(ListSource* source, size_t limit, LineView* line) {
+  return read_lines(source, limit, 1, line) != 0;
+}
+
+uint16_t parse_count(const char* text, size_t length) {
+  size_t i = 0;
+  while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  uint16_t value = 0;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = static_cast<uint16_t>(value * 10 + (text[i] - '0'));
+  }
+  return negative ? static_cast<uint16_t>(0 - value) : value;
+}
+
+void close_source(ListSource* source) {
+  free(source->reader.buffer);
+  source->reader = LineReader{};
+  if (source->stream != nullptr) fclose(source->stream);
+  source->stream = nullptr;
+}
