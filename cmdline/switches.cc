@@ -1,0 +1,151 @@
+#include "cmdline/switches.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cmdline/options.h"
+#include "cmdline/paths.h"
+
+namespace {
+
+constexpr int16_t kArchive = 65;  // A
+constexpr int16_t kClean = 67;    // C
+constexpr int16_t kEdit = 69;     // E
+constexpr int16_t kKill = 75;     // K
+constexpr int16_t kNew = 78;      // N
+constexpr int16_t kOld = 79;      // O
+constexpr int16_t kPk = 88;       // X
+
+// Room for a switch name; every table name is shorter.
+constexpr size_t kNameSize = 16;
+
+// The unpacker name of a /PK value that a comma cuts. The argument itself is
+// read-only here, so the text before the comma lives in this copy instead.
+std::string cut_unpacker_name;
+
+void apply_pk_value(const char* value) {
+  options.pk_mode = 1;
+  if (value == nullptr || value[0] == 0) return;
+  const char* comma = strchr(value, ',');
+  if (comma == nullptr) {
+    options.unpacker_name = value;
+    return;
+  }
+  cut_unpacker_name.assign(value, static_cast<size_t>(comma - value));
+  options.unpacker_name = cut_unpacker_name.c_str();
+  if (comma[1] != 0) {
+    options.packer_name = comma + 1;
+    options.make_archive = 1;
+  }
+}
+
+void apply_archive(const char* value) {
+  options.make_archive = 1;
+  if (value == nullptr) return;
+  apply_path_spec(value, options.archive_own_dir, nullptr);
+  if (path_spec_usable(value)) options.archive_dir = options.archive_own_dir;
+}
+
+size_t longest_name(const SwitchEntry* table) {
+  size_t longest = 0;
+  for (; table->name != nullptr; ++table) {
+    size_t length = strlen(table->name);
+    if (length > longest) longest = length;
+  }
+  return longest;
+}
+
+}  // namespace
+
+const SwitchEntry switch_table[] = {
+    {"ARCHIVE", 1, kArchive}, {"CLEAN", 1, kClean}, {"EDIT", 1, kEdit}, {"KILL", 1, kKill},
+    {"NEW", 1, kNew},         {"OLD", 1, kOld},     {"PK", 1, kPk},     {"X", 1, kPk},
+    {nullptr, 0, -1},
+};
+
+int16_t parse_switch(const char* argument, const SwitchEntry* table, const char** value) {
+  const char* unused;
+  if (value == nullptr) value = &unused;
+  if (argument[0] != '/' && argument[0] != '-') {
+    *value = argument;
+    return -1;
+  }
+  const char* name = argument + 1;
+  const char* equals = strchr(name, '=');
+  size_t length = equals == nullptr ? strlen(name) : static_cast<size_t>(equals - name);
+  *value = equals == nullptr ? nullptr : equals + 1;
+  if (length > longest_name(table) || length >= kNameSize) return -1;
+
+  char upper[kNameSize];
+  for (size_t i = 0; i < length; ++i) {
+    char c = name[i];
+    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  upper[length] = 0;
+  return lookup_switch(upper, table);
+}
+
+int16_t lookup_switch(const char* name, const SwitchEntry* table) {
+  size_t length = strlen(name);
+  for (; table->name != nullptr; ++table) {
+    if (strncmp(name, table->name, length) == 0 &&
+        length >= static_cast<size_t>(table->min_length)) {
+      return table->code;
+    }
+  }
+  return table->code;
+}
+
+bool apply_switch(const char* argument) {
+  const char* value = nullptr;
+  switch (parse_switch(argument, switch_table, &value)) {
+    case kArchive:
+      apply_archive(value);
+      return true;
+    case kClean:
+      options.clean_old = 1;
+      return true;
+    case kEdit:
+      apply_path_spec(value, options.edit_dir, options.diff_stem);
+      return true;
+    case kKill:
+      options.kill_extracted = 1;
+      return true;
+    case kNew:
+      apply_path_spec(value, options.new_dir, options.list_stem);
+      return true;
+    case kOld:
+      apply_path_spec(value, options.old_dir, options.list_stem);
+      return true;
+    case kPk:
+      apply_pk_value(value);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void write_usage() {
+  static const char* const kText[16] = {
+      "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n",
+      "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n",
+      "    <spec> is one of:\n",
+      "        <name_stem>.                (note period following <name_stem>)\n",
+      "        <path>                      or\n",
+      "        <path>\\<name_stem>.\n",
+      "    /EDIT    -- location and/or stem name of edit difference file\n",
+      "    /OLD     -- location and/or stem name of old nodelist file\n",
+      "    /NEW     -- location and/or stem name of new nodelist file\n",
+      "    /ARCHIVE -- pack output into <list_name>.Ann\n",
+      "    /KILL    -- delete any files unpcacked from archives\n",
+      "    /CLEAN   -- delete all old files found (if no errors)\n",
+      "    /PK      -- use Vorlanz' archive utilities\n",
+      "       <pkx> -- optional alias for PKXARC\n",
+      "       <pka> -- optional alias for PKARC\n\n",
+      "Switch names may be abbreviated to as few as one character.\n",
+  };
+  fprintf(stderr, "\n\n%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", kText[0], kText[1], kText[2], kText[3],
+          kText[4], kText[5], kText[6], kText[7], kText[8], kText[9], kText[10], kText[11],
+          kText[12], kText[13], kText[14], kText[15]);
+}

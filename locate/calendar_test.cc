@@ -1,0 +1,101 @@
+#include "locate/calendar.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// Sets the zone for the duration of a test and puts the old one back.
+struct ZoneScope {
+  std::string saved;
+  bool had;
+  explicit ZoneScope(const char* zone) {
+    const char* old = getenv("TZ");
+    had = old != nullptr;
+    if (had) saved = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ZoneScope() {
+    if (had) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    tzset();
+  }
+};
+
+// The moment of a local wall-clock time in the current zone.
+int64_t local_moment(int year, int month, int day, int hour, int minute, int is_dst) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_isdst = is_dst;
+  return static_cast<int64_t>(mktime(&fields));
+}
+
+TEST(CalendarTest, WorkedExamplesInAZoneWithDaylightSaving) {
+  ZoneScope zone("EST5EDT,M4.1.0,M10.5.0");
+  struct Case {
+    int year, month, day, hour, minute, is_dst;
+    int weeks_back;
+    int want_month, want_day, want_hour, want_minute, want_day_number;
+  } cases[] = {
+      {1988, 3, 9, 12, 0, 0, 0, 3, 4, 12, 0, 64},       // Wednesday
+      {1988, 3, 9, 12, 0, 0, 1, 2, 26, 12, 0, 57},
+      {1988, 3, 11, 12, 0, 0, 0, 3, 11, 12, 0, 71},     // a Friday is its own base
+      {1988, 3, 11, 12, 0, 0, 1, 3, 4, 12, 0, 64},
+      {1988, 3, 13, 12, 0, 0, 6, 1, 29, 12, 0, 29},     // Sunday, six weeks back
+      {1988, 1, 4, 12, 0, 0, 0, 1, 1, 12, 0, 1},        // across new year
+      {1988, 1, 4, 12, 0, 0, 1, 12, 25, 12, 0, 359},
+      {1988, 12, 30, 12, 0, 0, 0, 12, 30, 12, 0, 365},  // leap year
+      {1988, 3, 12, 12, 0, 0, 0, 3, 11, 12, 0, 71},     // Saturday: yesterday
+      {1988, 3, 10, 12, 0, 0, 6, 1, 22, 12, 0, 22},     // Thursday, 48 days back
+      {1988, 4, 5, 0, 30, 1, 1, 3, 25, 0, 30, 85},      // daylight saving today only
+      {1988, 11, 1, 23, 30, 0, 1, 10, 21, 23, 30, 295}, // daylight saving on the target only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) +
+                 " weeks back " + std::to_string(c.weeks_back));
+    int64_t now = local_moment(c.year, c.month, c.day, c.hour, c.minute, c.is_dst);
+    LocalTime target{};
+    int64_t moment = release_day_at(now, 5, static_cast<int16_t>(-7 * c.weeks_back), &target);
+    EXPECT_EQ(target.weekday, 5);
+    EXPECT_EQ(target.month, c.want_month);
+    EXPECT_EQ(target.day, c.want_day);
+    EXPECT_EQ(day_number(target), c.want_day_number);
+    std::time_t as_time = static_cast<std::time_t>(moment);
+    std::tm fields{};
+    localtime_r(&as_time, &fields);
+    EXPECT_EQ(fields.tm_hour, c.want_hour);
+    EXPECT_EQ(fields.tm_min, c.want_minute);
+  }
+}
+
+TEST(CalendarTest, DatesPastTwentyThirtyEight) {
+  ZoneScope zone("UTC0");
+  // Wednesday 20 January 2038 12:00 UTC; a 32-bit clock wraps the next day.
+  int64_t now = int64_t{2147601600};
+  LocalTime target{};
+  release_day_at(now + 7 * 86400, 5, -7, &target);
+  EXPECT_EQ(target.year, 2038);
+  EXPECT_EQ(target.month, 1);
+  EXPECT_EQ(target.day, 15);
+  EXPECT_EQ(day_number(target), 15);
+}
+
+TEST(CalendarTest, DatesBefore1980AreComputedLikeAnyOther) {
+  ZoneScope zone("UTC0");
+  int64_t now = local_moment(1980, 1, 9, 12, 0, 0);  // a Wednesday
+  LocalTime target{};
+  release_day_at(now, 5, -42, &target);
+  EXPECT_EQ(target.year, 1979);
+  EXPECT_EQ(target.month, 11);
+  EXPECT_EQ(target.day, 23);
+  EXPECT_EQ(day_number(target), 327);
+}
+
+}  // namespace

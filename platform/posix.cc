@@ -1,0 +1,230 @@
+// The host services of platform.h on a POSIX system (Linux).
+//
+// A DOS path meets the file system here only: the drive is dropped, each
+// backslash becomes "/", and a component that does not exist under exactly
+// its own name takes the spelling of the first entry of its directory (in
+// byte order) that equals it ignoring ASCII case.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+char ascii_lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equal_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (ascii_lower(*a) != ascii_lower(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// The pattern's "?" fits any one byte; other bytes must be equal ignoring
+// ASCII case, and the lengths must be equal.
+bool fits_pattern(const char* name, const char* pattern) {
+  for (; *name != '\0' && *pattern != '\0'; ++name, ++pattern) {
+    if (*pattern != '?' && ascii_lower(*name) != ascii_lower(*pattern)) return false;
+  }
+  return *name == *pattern;
+}
+
+// Skips a leading drive letter and colon.
+const char* skip_drive(const char* dos_path) {
+  if (dos_path[0] != '\0' && dos_path[1] == ':') return dos_path + 2;
+  return dos_path;
+}
+
+// The directory in which a component of |prefix| is looked up.
+const char* dir_for_listing(const std::string& prefix) {
+  return prefix.empty() ? "." : prefix.c_str();
+}
+
+// Appends to |prefix| the component |wanted| as it is spelled on disk: the
+// name itself when it exists, else the first entry of the directory in byte
+// order that equals it ignoring ASCII case, else |wanted| unchanged.
+void append_component(std::string& prefix, const std::string& wanted) {
+  std::string exact = prefix + wanted;
+  struct stat st;
+  if (wanted == "." || wanted == ".." || lstat(exact.c_str(), &st) == 0) {
+    prefix = exact;
+    return;
+  }
+  std::string best;
+  if (DIR* dir = opendir(dir_for_listing(prefix))) {
+    while (const struct dirent* entry = readdir(dir)) {
+      if (!equal_ignoring_case(entry->d_name, wanted.c_str())) continue;
+      if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+    }
+    closedir(dir);
+  }
+  prefix += best.empty() ? wanted : best;
+}
+
+// The host form of |dos_path| (rules in the file comment).
+std::string host_path(const char* dos_path) {
+  const char* p = skip_drive(dos_path);
+  std::string result;
+  std::string component;
+  for (;; ++p) {
+    if (*p == '\\' || *p == '/' || *p == '\0') {
+      if (!component.empty()) append_component(result, component);
+      component.clear();
+      if (*p == '\0') break;
+      result += '/';
+    } else {
+      component += *p;
+    }
+  }
+  return result;
+}
+
+// The position just behind the directory part of |dos_path| (its last
+// separator, or the drive), so that the file-name part starts there.
+const char* name_part(const char* dos_path) {
+  const char* name = skip_drive(dos_path);
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') name = p + 1;
+  }
+  return name;
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A candidate program counts as there when it exists and is not a directory.
+bool program_is_there(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool has_directory_part(const char* name) {
+  if (name[0] != '\0' && name[1] == ':') return true;
+  return std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
+}
+
+// The host path of the program |name|, or an empty text when there is none.
+// A name with a drive or a separator is mapped and taken as it is; a bare
+// name is looked for under exactly that name in the current directory, then
+// in each PATH directory in order. The first candidate that is there wins,
+// whether or not it can then be run.
+std::string find_program(const char* name) {
+  if (has_directory_part(name)) return host_path(name);
+  if (name[0] == '\0') return std::string();
+  if (program_is_there(name)) return name;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return std::string();
+  while (true) {
+    const char* end = std::strchr(path, ':');
+    std::string dir = end ? std::string(path, end) : std::string(path);
+    if (!dir.empty()) {
+      if (dir.back() != '/') dir += '/';
+      std::string candidate = dir + name;
+      if (program_is_there(candidate)) return candidate;
+    }
+    if (end == nullptr) return std::string();
+    path = end + 1;
+  }
+}
+
+}  // namespace
+
+void platform_host_path(const char* dos_path, char* host) {
+  std::string result = host_path(dos_path);
+  size_t n = result.size() < kHostPathSize ? result.size() : kHostPathSize - 1;
+  std::memcpy(host, result.data(), n);
+  host[n] = '\0';
+}
+
+FILE* platform_open(const char* dos_path, const char* mode) {
+  return std::fopen(host_path(dos_path).c_str(), mode);
+}
+
+// Of several fitting names the first in byte order is reported, so the
+// answer does not depend on the order of the directory's entries.
+bool platform_find_first(const char* dos_pattern, char* name) {
+  const char* pattern = name_part(dos_pattern);
+  std::string dir_dos(dos_pattern, pattern);
+  std::string dir = host_path(dir_dos.c_str());
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return false;
+  std::string best;
+  while (const struct dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] == '.' || !fits_pattern(entry->d_name, pattern)) continue;
+    if (!best.empty() && std::strcmp(entry->d_name, best.c_str()) >= 0) continue;
+    if (is_regular_file(dir + entry->d_name)) best = entry->d_name;
+  }
+  closedir(listing);
+  if (best.empty()) return false;
+  size_t n = best.size() < 12 ? best.size() : 12;
+  std::memcpy(name, best.data(), n);
+  name[n] = '\0';
+  return true;
+}
+
+int platform_delete(const char* dos_path) {
+  return unlink(host_path(dos_path).c_str()) == 0 ? 0 : -1;
+}
+
+bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {
+  struct stat a;
+  struct stat b;
+  if (stat(host_path(dos_path_a).c_str(), &a) != 0) return false;
+  if (stat(host_path(dos_path_b).c_str(), &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+int64_t platform_clock() {
+  return static_cast<int64_t>(time(nullptr));
+}
+
+bool platform_local_time(int64_t t, LocalTime* out) {
+  time_t moment = static_cast<time_t>(t);
+  if (static_cast<int64_t>(moment) != t) return false;
+  tzset();  // localtime_r need not look at TZ again by itself
+  struct tm local;
+  if (localtime_r(&moment, &local) == nullptr) return false;
+  out->weekday = local.tm_wday;
+  out->year_day = local.tm_yday;
+  out->is_dst = local.tm_isdst > 0 ? 1 : 0;
+  out->year = local.tm_year + 1900;
+  out->month = local.tm_mon + 1;
+  out->day = local.tm_mday;
+  return true;
+}
+
+int platform_run(const char* name, const char* const* args, int count) {
+  std::string program = find_program(name);
+  if (program.empty()) return -1;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(name));
+  for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(args[i]));
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int wait_status;
+  while (waitpid(pid, &wait_status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  // Killed by a signal: 1 in the high byte, the signal's number in the low.
+  if (WIFSIGNALED(wait_status)) return 0x100 | (WTERMSIG(wait_status) & 0xff);
+  return -1;
+}

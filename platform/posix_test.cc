@@ -1,0 +1,340 @@
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory that is the current directory during the test; the old
+// current directory and PATH come back afterwards.
+class PosixTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tolvane-posix-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    old_cwd_ = fs::current_path();
+    const char* path = getenv("PATH");
+    had_path_ = path != nullptr;
+    if (had_path_) old_path_ = path;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
+    if (had_path_) {
+      setenv("PATH", old_path_.c_str(), 1);
+    } else {
+      unsetenv("PATH");
+    }
+    fs::remove_all(dir_);
+  }
+
+  void write_file(const std::string& path, const std::string& text = "x") {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  void write_script(const std::string& path, const std::string& body, mode_t mode = 0755) {
+    write_file(path, "#!/bin/sh\n" + body);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+  std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // The temp directory in DOS form, as "C:\TMP\TOLVANE-POSIX-..." would name it.
+  std::string dos_dir() {
+    std::string dos = "C:" + dir_;
+    for (char& c : dos) {
+      if (c == '/') c = '\\';
+    }
+    return dos;
+  }
+  std::string host(const std::string& dos) {
+    char out[kHostPathSize];
+    platform_host_path(dos.c_str(), out);
+    return out;
+  }
+
+  std::string dir_;
+  fs::path old_cwd_;
+  bool had_path_ = false;
+  std::string old_path_;
+};
+
+using PosixHostPath = PosixTest;
+
+TEST_F(PosixHostPath, MapsDosPathsToHostPaths) {
+  fs::create_directories("lists/sub");
+  fs::create_directory("Case");
+  write_file("lists/NodeList.172");
+  write_file("ABC");
+  write_file("Abc");
+  write_file("abc");
+  struct Row {
+    const char* dos;
+    const char* host;
+  } rows[] = {
+      {"C:\\NOSUCHDIR\\X", "/NOSUCHDIR/X"},
+      {"C:X", "X"},
+      {"D:\\", "/"},
+      {"", ""},
+      {"LISTS\\NODELIST.172", "lists/NodeList.172"},
+      {"C:lists\\nodelist.172", "lists/NodeList.172"},
+      {"LISTS\\SUB\\", "lists/sub/"},
+      {"LISTS\\NODELIST.239", "lists/NODELIST.239"},
+      {"NEW\\NODELIST.239", "NEW/NODELIST.239"},
+      {"lists/NODELIST.172", "lists/NodeList.172"},
+      {"aBC", "ABC"},
+      {"abc", "abc"},
+      {"Abc", "Abc"},
+      {"CASE\\..\\LISTS\\.\\NODELIST.172", "Case/../lists/./NodeList.172"},
+      {".\\LISTS\\SUB\\..\\nodelist.172", "./lists/sub/../NodeList.172"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(host(row.dos), row.host) << row.dos;
+}
+
+TEST_F(PosixHostPath, ResolvesAbsolutePathsThroughUpperCaseDosForm) {
+  fs::create_directories("nl/lists");
+  write_file("nl/lists/nodediff.a35");
+  std::string dos = dos_dir() + "\\NL\\LISTS\\NODEDIFF.A35";
+  EXPECT_EQ(host(dos), dir_ + "/nl/lists/nodediff.a35");
+  std::FILE* f = platform_open(dos.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'x');
+  std::fclose(f);
+}
+
+TEST_F(PosixHostPath, OpenForWritingCreatesUnderComposedName) {
+  fs::create_directory("out");
+  std::FILE* f = platform_open("OUT\\NODELIST.239", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("new", f);
+  std::fclose(f);
+  EXPECT_EQ(read_file("out/NODELIST.239"), "new");
+  EXPECT_EQ(platform_open("MISSING\\NODELIST.239", "rb"), nullptr);
+}
+
+using PosixFindFirst = PosixTest;
+
+TEST_F(PosixFindFirst, MatchesNamesAsDosWould) {
+  fs::create_directories("sub");
+  fs::create_directory("NODELIST.372");
+  write_file("nodelist.172");
+  write_file("LIST.1720");
+  write_file(".idden.172");
+  write_file("sub/nodediff.079");
+  write_file("target.bin");
+  write_file("\xE9t\xE9.001");
+  ASSERT_EQ(symlink("target.bin", "linked.172"), 0);
+  ASSERT_EQ(symlink("no-such-file", "dangle.172"), 0);
+  struct Row {
+    const char* pattern;
+    const char* found;  // null when nothing may be found
+  } rows[] = {
+      {"NODELIST.?72", "nodelist.172"},
+      {"NODELIST.172", "nodelist.172"},
+      {"C:nodelist.1?2", "nodelist.172"},
+      {"NODELIST.?7", nullptr},
+      {"NODELIST.?720", nullptr},
+      {"LIST.?720", "LIST.1720"},
+      {"LIST.?72", nullptr},
+      {"NODELIST.37?", nullptr},
+      {"?IDDEN.172", nullptr},
+      {"?idden.172", nullptr},
+      {"LINKED.???", "linked.172"},
+      {"DANGLE.172", nullptr},
+      {"SUB\\NODEDIFF.?79", "nodediff.079"},
+      {"SUB\\NODEDIFF.?78", nullptr},
+      {"NOSUB\\NODEDIFF.?79", nullptr},
+      {"\xC9T\xC9.001", nullptr},
+      {"\xE9T\xE9.001", "\xE9t\xE9.001"},
+  };
+  for (const Row& row : rows) {
+    char name[13] = "unchanged";
+    bool found = platform_find_first(row.pattern, name);
+    EXPECT_EQ(found, row.found != nullptr) << row.pattern;
+    if (found && row.found != nullptr) {
+      EXPECT_STREQ(name, row.found) << row.pattern;
+    }
+  }
+}
+
+TEST_F(PosixFindFirst, FindsInDirectoryReachedByAbsoluteUpperCasePath) {
+  fs::create_directories("net/lists");
+  write_file("net/lists/NODELIST.223");
+  write_file("net/lists/nodelist.123");
+  char name[13];
+  std::string pattern = dos_dir() + "\\NET\\LISTS\\NODELIST.?23";
+  ASSERT_TRUE(platform_find_first(pattern.c_str(), name));
+  EXPECT_STREQ(name, "NODELIST.223");  // the first in byte order
+}
+
+using PosixDelete = PosixTest;
+
+TEST_F(PosixDelete, DeletesTheFileItsDosNameFinds) {
+  fs::create_directory("lists");
+  write_file("lists/nodelist.172");
+  write_file("keep.172");
+  EXPECT_EQ(platform_delete("C:LISTS\\NODELIST.172"), 0);
+  EXPECT_FALSE(fs::exists("lists/nodelist.172"));
+  EXPECT_EQ(platform_delete("LISTS\\NODELIST.172"), -1);
+  EXPECT_EQ(platform_delete("LISTS"), -1);
+  EXPECT_TRUE(fs::exists("keep.172"));
+}
+
+using PosixSameFile = PosixTest;
+
+TEST_F(PosixSameFile, ComparesFilesOnDisk) {
+  fs::create_directory("sub");
+  write_file("sub/nodelist.172", "a");
+  write_file("nodelist.179", "a");
+  ASSERT_EQ(link("nodelist.179", "hard.179"), 0);
+  ASSERT_EQ(symlink("sub/nodelist.172", "soft.172"), 0);
+  std::string absolute = dos_dir() + "\\SUB\\NODELIST.172";
+  struct Row {
+    const char* a;
+    const char* b;
+    bool same;
+  } rows[] = {
+      {"SUB\\NODELIST.172", "sub\\nodelist.172", true},
+      {"SUB\\NODELIST.172", absolute.c_str(), true},
+      {"SUB\\..\\NODELIST.179", "HARD.179", true},
+      {"SOFT.172", "SUB\\NODELIST.172", true},
+      {"NODELIST.179", "SUB\\NODELIST.172", false},
+      {"NODELIST.179", "MISSING.179", false},
+      {"MISSING.179", "MISSING.179", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(platform_same_file(row.a, row.b), row.same) << row.a << " " << row.b;
+}
+
+TEST(PosixLocalTime, FollowsTimeZoneAndDaylightSaving) {
+  const char* old_tz = getenv("TZ");
+  std::string saved = old_tz ? old_tz : "";
+  setenv("TZ", "EST5EDT,M4.1.0,M10.5.0", 1);
+  tzset();
+  struct Row {
+    int64_t t;
+    LocalTime want;  // weekday, year_day, is_dst, year, month, day
+  } rows[] = {
+      {576221400, {2, 95, 1, 1988, 4, 5}},      // 1988-04-05 05:30 UTC, 00:30 EDT
+      {576053940, {0, 93, 0, 1988, 4, 3}},      // 01:59 EST, a minute before the change
+      {576054000, {0, 93, 1, 1988, 4, 3}},      // 03:00 EDT
+      {594194340, {0, 303, 1, 1988, 10, 30}},   // 01:59 EDT, last minute of summer time
+      {594194400, {0, 303, 0, 1988, 10, 30}},   // 01:00 EST again
+      {599633940, {6, 365, 0, 1988, 12, 31}},   // 23:59 on the last day of a leap year
+      {599634000, {0, 0, 0, 1989, 1, 1}},       // midnight, new year
+      {2147601600, {3, 19, 0, 2038, 1, 20}},    // past the 32-bit clock
+  };
+  for (const Row& row : rows) {
+    LocalTime got{};
+    ASSERT_TRUE(platform_local_time(row.t, &got)) << row.t;
+    EXPECT_EQ(got.weekday, row.want.weekday) << row.t;
+    EXPECT_EQ(got.year_day, row.want.year_day) << row.t;
+    EXPECT_EQ(got.is_dst, row.want.is_dst) << row.t;
+    EXPECT_EQ(got.year, row.want.year) << row.t;
+    EXPECT_EQ(got.month, row.want.month) << row.t;
+    EXPECT_EQ(got.day, row.want.day) << row.t;
+  }
+  setenv("TZ", "UTC0", 1);
+  LocalTime utc{};
+  ASSERT_TRUE(platform_local_time(576221400, &utc));
+  EXPECT_EQ(utc.is_dst, 0);
+  EXPECT_EQ(utc.day, 5);
+  if (old_tz) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+using PosixRun = PosixTest;
+
+// Each script writes its own tag to the log, so the test sees which one ran.
+TEST_F(PosixRun, LooksInCurrentDirectoryThenPathInOrder) {
+  fs::create_directories("p1");
+  fs::create_directories("p2");
+  write_script("tprog", "echo cwd >> run.log\n");
+  write_script("p1/tprog", "echo p1 >> run.log\n");
+  write_script("p1/only1", "echo p1 >> run.log\n");
+  write_script("p2/only1", "echo p2 >> run.log\n");
+  write_script("p2/only2", "echo p2 >> run.log\n");
+  fs::create_directory("p1/only2");  // a directory is no program
+  std::string path = dir_ + "/nothing-here:" + dir_ + "/p1:" + dir_ + "/p2/";
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(platform_run("tprog", nullptr, 0), 0);
+  EXPECT_EQ(platform_run("only1", nullptr, 0), 0);
+  EXPECT_EQ(platform_run("only2", nullptr, 0), 0);
+  EXPECT_EQ(platform_run("absent", nullptr, 0), -1);
+  EXPECT_EQ(platform_run("", nullptr, 0), -1);
+  EXPECT_EQ(read_file("run.log"), "cwd\np1\np2\n");
+}
+
+TEST_F(PosixRun, NameWithDirectoryPartIsNeverSearched) {
+  fs::create_directories("bin");
+  fs::create_directories("p1");
+  write_script("bin/tool", "echo bin >> run.log\n");
+  write_script("p1/tool", "echo p1 >> run.log\n");
+  write_script("p1/other", "echo p1 >> run.log\n");
+  setenv("PATH", (dir_ + "/p1").c_str(), 1);
+  std::string absolute = dos_dir() + "\\BIN\\TOOL";
+  EXPECT_EQ(platform_run("BIN\\TOOL", nullptr, 0), 0);
+  EXPECT_EQ(platform_run(absolute.c_str(), nullptr, 0), 0);
+  EXPECT_EQ(platform_run("C:TOOL", nullptr, 0), -1);
+  EXPECT_EQ(platform_run("BIN\\OTHER", nullptr, 0), -1);
+  EXPECT_EQ(platform_run("./other", nullptr, 0), -1);
+  EXPECT_EQ(read_file("run.log"), "bin\nbin\n");
+}
+
+TEST_F(PosixRun, NotExecutableStopsTheSearch) {
+  fs::create_directories("p1");
+  write_script("tprog", "echo cwd >> run.log\n", 0644);
+  write_script("p1/tprog", "echo p1 >> run.log\n");
+  setenv("PATH", (dir_ + "/p1").c_str(), 1);
+  EXPECT_EQ(platform_run("tprog", nullptr, 0), -1);
+  EXPECT_FALSE(fs::exists("run.log"));
+}
+
+TEST_F(PosixRun, ReportsHowTheProgramEnded) {
+  write_script("three", "exit 3\n");
+  write_script("big", "exit 255\n");
+  write_script("killed", "kill -KILL $$\n");
+  EXPECT_EQ(platform_run("three", nullptr, 0), 3);
+  EXPECT_EQ(platform_run("big", nullptr, 0), 255);
+  int status = platform_run("killed", nullptr, 0);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(status, -1);
+  EXPECT_NE(status & 0xff00, 0) << status;
+}
+
+TEST_F(PosixRun, PassesArgumentsIntactWithoutShell) {
+  write_script("logargs", "echo \"$#\" > args.log\n"
+                          "for a in \"$@\"; do echo \"[$a]\" >> args.log; done\n");
+  const char* args[] = {"oc a", "", "C:\\NL\\X", "$HOME", "*", "'q'"};
+  ASSERT_EQ(platform_run("logargs", args, 6), 0);
+  EXPECT_EQ(read_file("args.log"), "6\n[oc a]\n[]\n[C:\\NL\\X]\n[$HOME]\n[*]\n['q']\n");
+}
+
+TEST_F(PosixRun, ChildInheritsEnvironmentAndDirectory) {
+  write_script("envlog", "echo \"$TOLVANE_PROBE\" > env.log\npwd >> env.log\n");
+  setenv("TOLVANE_PROBE", "inherited", 1);
+  EXPECT_EQ(platform_run("envlog", nullptr, 0), 0);
+  unsetenv("TOLVANE_PROBE");
+  EXPECT_EQ(read_file("env.log"), "inherited\n" + fs::current_path().string() + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "run/abort.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+TEST(AbortDeathTest, FramesTheMessageAndEndsWithTheCode) {
+  EXPECT_EXIT(abort_run(2, "No valid edit file found\n"), testing::ExitedWithCode(2),
+              testing::Eq(std::string("ABORT -- No valid edit file found\n\n")));
+  EXPECT_EXIT(abort_run(3, "Premature EOF on %s\n", "C:\\NET\\NODEDIFF.008"), testing::ExitedWithCode(3),
+              testing::Eq(std::string("ABORT -- Premature EOF on C:\\NET\\NODEDIFF.008\n\n")));
+}
+
+TEST(AbortDeathTest, LongMessagesAreNeverCut) {
+  std::string command(255, 'q');
+  std::string path = "C:\\" + std::string(56, 'D') + "\\N.008";
+  std::string want = "ABORT -- Edit command error \"" + command + "\" in " + path + "\n\n";
+  EXPECT_EXIT(abort_run(3, "Edit command error \"%s\" in %s\n", command.c_str(), path.c_str()),
+              testing::ExitedWithCode(3), testing::Eq(want));
+}
+
+TEST(AbortDeathTest, EndFlushesFilesBeingWritten) {
+  char path[] = "/tmp/tolvane-abort-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_EXIT(
+      {
+        FILE* file = fopen(path, "wb");
+        setvbuf(file, nullptr, _IOFBF, 65536);
+        fputs("line one\r\n", file);
+        abort_run(3, "Premature EOF on %s\n", "X");
+      },
+      testing::ExitedWithCode(3), "");
+  FILE* file = fopen(path, "rb");
+  char text[32] = {};
+  size_t got = fread(text, 1, sizeof text - 1, file);
+  fclose(file);
+  unlink(path);
+  EXPECT_EQ(std::string(text, got), "line one\r\n");
+}
+
+}  // namespace

@@ -1,1 +1,4 @@
-int main(int, char**) { return 0; }
+#include "run/abort.h"
+#include "run/update.h"
+
+int main(int, char** argv) { end_process(run_update(argv)); }

@@ -1,0 +1,189 @@
+#include "run/update.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "archiver/archiver.h"
+#include "cmdline/options.h"
+#include "cmdline/paths.h"
+#include "cmdline/switches.h"
+#include "engine/checksum.h"
+#include "engine/list_source.h"
+#include "locate/calendar.h"
+#include "locate/open_source.h"
+#include "platform/platform.h"
+#include "run/abort.h"
+
+namespace {
+
+constexpr int kFriday = 5;
+constexpr int kMaxWeeksBack = 6;
+// Output is gathered into large writes.
+constexpr size_t kOutputBufferSize = 256 * 1024;
+
+// The state of the run; it lives for the whole process.
+int16_t weeks_back;
+int newest_day;
+ListSource* chain_head;
+char new_list_path[kPathSize];
+FILE* output_stream;
+uint16_t expected_crc;
+uint16_t running_crc;
+
+void write_banner() {
+  fprintf(stderr, "%s -- Version %s.%s\n", "TOLVANE", "4", "00");
+  fprintf(stderr, "Brings a weekly node list up to date from its difference files.\n");
+}
+
+void read_arguments(char** argv) {
+  for (char** argument = argv + 1; *argument != nullptr; ++argument) {
+    if (!apply_switch(*argument)) {
+      write_usage();
+      end_process(255);
+    }
+  }
+}
+
+// The day number of the Friday |weeks| weeks before the most recent one.
+int friday_day(int weeks) {
+  LocalTime target{};
+  release_day(kFriday, static_cast<int16_t>(-7 * weeks), &target);
+  return day_number(target);
+}
+
+void find_old_list() {
+  for (int weeks = 1; weeks <= kMaxWeeksBack; ++weeks) {
+    chain_head = open_source(options.old_dir, 0, friday_day(weeks));
+    if (chain_head != nullptr) {
+      weeks_back = static_cast<int16_t>(weeks);
+      printf("Old nodelist: %s is %d week%s old\n", chain_head->path, weeks_back, weeks_back > 1 ? "s" : "");
+      return;
+    }
+  }
+  abort_run(2, "Cannot find an old nodelist less than seven weeks old\n");
+}
+
+// Stacks the difference files of the following weeks, up to the first one
+// that is missing.
+void link_difference_files() {
+  while (weeks_back > 0) {
+    --weeks_back;
+    int day = friday_day(weeks_back);
+    ListSource* source = open_source(options.edit_dir, 1, day);
+    if (source == nullptr) break;
+    source->next = chain_head;
+    chain_head = source;
+    printf("Applying edit file: %s\n", source->path);
+    newest_day = day;
+  }
+  if (!chain_head->is_diff) abort_run(2, "No valid edit file found\n");
+}
+
+// True when the new list's name is that of one of the run's own inputs.
+bool names_an_input(const char* path) {
+  for (ListSource* source = chain_head; source != nullptr; source = source->next) {
+    if (platform_same_file(path, source->path)) return true;
+  }
+  return false;
+}
+
+void create_new_list() {
+  format_day_extension(extension_text, newest_day);
+  bool whole = compose_path(new_list_path, nullptr, options.new_dir, options.list_stem, extension_text);
+  // Never write over an input, nor under a name that had to be cut short.
+  if (!whole || names_an_input(new_list_path)) abort_run(3, "Unable to create new node list.\n");
+  output_stream = platform_open(new_list_path, "wb");
+  if (output_stream == nullptr) abort_run(3, "Unable to create new node list.\n");
+  setvbuf(output_stream, nullptr, _IOFBF, kOutputBufferSize);
+  printf("Writing new nodelist: %s\n", new_list_path);
+}
+
+void write_out(const void* data, size_t size) {
+  if (fwrite(data, 1, size, output_stream) != size) abort_run(3, "Unable to write new node list.\n");
+}
+
+// Streams the new list out of the chain. Returns false when the chain gave
+// no line at all.
+bool write_lines() {
+  bool any_line = false;
+  if (next_line(chain_head)) {
+    any_line = true;
+    expected_crc = expected_checksum(current_line.data, current_line.size);
+    write_out(current_line.data, current_line.size);
+  }
+  LineView span;
+  while (next_lines(chain_head, static_cast<size_t>(-1), &span) > 0) {
+    any_line = true;
+    write_out(span.data, span.size);
+    running_crc = crc_block(span.data, span.size, running_crc);
+  }
+  return any_line;
+}
+
+// Judges the checksum, marks a bad list, ends and closes the file.
+void finish_new_list(bool any_line) {
+  running_crc = checksum_verdict(running_crc, expected_crc);
+  // A list without a single line is nothing a sysop could rely on.
+  if (!any_line && running_crc == 0) running_crc = 1;
+  if (running_crc != 0) {
+    fprintf(stderr, "Bad CRC!  One or more input files may have been corrupted\n");
+    static const char kWarning[] = ";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n";
+    write_out(kWarning, sizeof kWarning - 1);
+  }
+  write_out("\x1A", 1);
+  FILE* stream = output_stream;
+  output_stream = nullptr;
+  if (fclose(stream) != 0) abort_run(3, "Unable to write new node list.\n");
+}
+
+void make_archive() {
+  char archive_path[kPathSize];
+  format_archive_extension(extension_text, newest_day);
+  bool whole = compose_path(archive_path, nullptr, options.archive_dir, options.list_stem, extension_text);
+  printf("Creating archive: %s\n", archive_path);
+  int status = whole ? pack_list(archive_path, new_list_path) : -1;
+  if (status != 0) printf("Error creating archive -- Processing continues\n");
+}
+
+void delete_file(const char* path) {
+  printf("Deleting: %s\n", path);
+  platform_delete(path);
+}
+
+// Names the archive of the same day: "A" for the first character of the
+// three-character extension.
+void point_at_archive(char* path) { path[strlen(path) - 3] = 'A'; }
+
+void clean_up(bool good) {
+  for (ListSource* source = chain_head; source != nullptr; source = source->next) {
+    close_source(source);
+    if (source->extracted) {
+      delete_file(source->path);
+      point_at_archive(source->path);
+    }
+    if (options.clean_old && good) {
+      delete_file(source->path);
+      if (!source->extracted) {
+        point_at_archive(source->path);
+        delete_file(source->path);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int run_update(char** argv) {
+  write_banner();
+  reset_options();
+  read_arguments(argv);
+  find_old_list();
+  link_difference_files();
+  create_new_list();
+  bool any_line = write_lines();
+  finish_new_list(any_line);
+  bool good = running_crc == 0;
+  if (options.make_archive) make_archive();
+  if (options.kill_extracted || options.clean_old) clean_up(good);
+  return good ? 0 : 1;
+}

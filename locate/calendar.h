@@ -1,0 +1,22 @@
+// Which Friday's files a run wants: the release-day calendar.
+#ifndef TOLVANE_LOCATE_CALENDAR_H_
+#define TOLVANE_LOCATE_CALENDAR_H_
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Returns the moment |day_offset| days away from the latest |weekday| (0 for
+// Sunday .. 6 for Saturday) that is not later than today, at today's time of
+// day, and stores its local time in |out_time| when that is not null. Reads
+// the clock afresh on each call; time is the host's 64-bit count, so dates
+// past 2038 and before 1980 are computed like any other.
+int64_t release_day(int16_t weekday, int16_t day_offset, LocalTime* out_time);
+
+// The same as release_day for a clock that reads |now|.
+int64_t release_day_at(int64_t now, int16_t weekday, int16_t day_offset, LocalTime* out_time);
+
+// The day number of a local date: its day of the year, 1 for 1 January.
+int day_number(const LocalTime& time);
+
+#endif  // TOLVANE_LOCATE_CALENDAR_H_

@@ -1,0 +1,15 @@
+#!/bin/bash
+# Installs what building and testing the tool needs, where it is missing.
+set -euo pipefail
+packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_prefix=()
+  [ "$(id -u)" -ne 0 ] && sudo_prefix=(sudo)
+  "${sudo_prefix[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,12 @@
+#!/bin/bash
+# Builds the tool and runs the whole test suite: the optimised build, then
+# the build with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+for preset in default asan; do
+  echo "=== $preset ==="
+  cmake --preset "$preset"
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done

@@ -1,0 +1,251 @@
+"""Runs the built tool on small files in a temporary directory.
+
+The tool's clock is set with faketime, its zone with TZ. Lists are made here
+with their checksums; archivers are small scripts that log their arguments.
+"""
+
+import binascii
+import glob
+import datetime
+import os
+import resource
+import shlex
+import shutil
+import signal
+import stat
+import subprocess
+import tempfile
+import unittest
+
+TOLVANE = os.environ.get("TOLVANE_BINARY", "")
+SAMPLE = os.environ.get("TOLVANE_SAMPLE", "")
+SHARED_DATA = os.environ.get("TOLVANE_SHARED_DATA", "")
+# A launcher that runs the tool, such as an emulator; empty on the build host.
+LAUNCHER = shlex.split(os.environ.get("TOLVANE_LAUNCHER", ""))
+
+
+def find_libfaketime():
+    """The clock-setting library that the faketime command preloads."""
+    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
+                    "/usr/local/lib/faketime/libfaketime.so.1"):
+        found = sorted(glob.glob(pattern))
+        if found:
+            return found[0]
+    return None
+
+
+LIBFAKETIME = find_libfaketime()
+
+BANNER = ("TOLVANE -- Version 4.00\n"
+          "Brings a weekly node list up to date from its difference files.\n")
+
+USAGE = (
+    "\n\n"
+    "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n"
+    "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n"
+    "    <spec> is one of:\n"
+    "        <name_stem>.                (note period following <name_stem>)\n"
+    "        <path>                      or\n"
+    "        <path>\\<name_stem>.\n"
+    "    /EDIT    -- location and/or stem name of edit difference file\n"
+    "    /OLD     -- location and/or stem name of old nodelist file\n"
+    "    /NEW     -- location and/or stem name of new nodelist file\n"
+    "    /ARCHIVE -- pack output into <list_name>.Ann\n"
+    "    /KILL    -- delete any files unpcacked from archives\n"
+    "    /CLEAN   -- delete all old files found (if no errors)\n"
+    "    /PK      -- use Vorlanz' archive utilities\n"
+    "       <pkx> -- optional alias for PKXARC\n"
+    "       <pka> -- optional alias for PKARC\n\n"
+    "Switch names may be abbreviated to as few as one character.\n")
+
+BAD_CRC = "Bad CRC!  One or more input files may have been corrupted\n"
+WARNING_LINE = b";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n"
+
+
+def crc16(data):
+    """The CRC-16/XMODEM of data, the checksum a list carries."""
+    return binascii.crc_hqx(data, 0)
+
+
+def day_of(date):
+    return date.timetuple().tm_yday
+
+
+def make_list(title, body_lines, crc=None):
+    """A list: the first line ends with the body's checksum; then the body."""
+    body = b"".join(line + b"\r\n" for line in body_lines)
+    number = crc16(body) if crc is None else crc
+    return (title + b" : %05d\r\n" % number) + body
+
+
+def first_line(list_bytes):
+    return list_bytes[:list_bytes.index(b"\n") + 1]
+
+
+def body_lines(list_bytes):
+    """The body of a list as lines without their CR LF (no final byte 26)."""
+    body = list_bytes[list_bytes.index(b"\n") + 1:]
+    if body.endswith(b"\x1a"):
+        body = body[:-1]
+    return body.split(b"\r\n")[:-1]
+
+
+def make_diff(old_list, new_first, commands):
+    """A difference file: the header, the new first line, then commands."""
+    out = first_line(old_list) + b"D1\r\nA1\r\n" + new_first
+    for command in commands:
+        out += command + b"\r\n"
+    return out
+
+
+def weekly_pair(title_old, title_new, lines, changed_lines=None):
+    """An old list and a difference file that replaces the first line and,
+    optionally, line 2 with another text. Returns (old, diff, expected)."""
+    old = make_list(title_old, lines)
+    new_lines = list(lines)
+    commands = []
+    if changed_lines:
+        new_lines[0] = changed_lines
+        commands += [b"D1", b"A1", changed_lines]
+        if len(lines) > 1:
+            commands.append(b"C%d" % (len(lines) - 1))
+    else:
+        commands.append(b"C%d" % len(lines))
+    expected = make_list(title_new, new_lines)
+    diff = make_diff(old, first_line(expected), commands)
+    return old, diff, expected + b"\x1a"
+
+
+class Result:
+    def __init__(self, status, out, err):
+        self.status = status
+        self.out = out
+        self.err = err
+
+    def __repr__(self):
+        return "status %r\nstdout:\n%s\nstderr:\n%s" % (self.status, self.out, self.err)
+
+
+class ToolCase(unittest.TestCase):
+    """A test case with its own directory, the tool's working directory."""
+
+    maxDiff = None
+
+    def setUp(self):
+        if not TOLVANE:
+            self.skipTest("TOLVANE_BINARY is not set")
+        if not LIBFAKETIME:
+            self.fail("libfaketime is missing: install Debian's faketime package")
+        self.dir = tempfile.mkdtemp(prefix="tolvane-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data, mode=None):
+        full = self.path(name)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(full, mode)
+        return full
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def exists(self, name):
+        return os.path.exists(self.path(name))
+
+    def files(self):
+        """Every file below the directory, by relative path."""
+        found = set()
+        for root, _, names in os.walk(self.dir):
+            for name in names:
+                found.add(os.path.relpath(os.path.join(root, name), self.dir))
+        return found
+
+    def script(self, name, body):
+        """An executable shell script, such as a stand-in archiver."""
+        return self.write(name, ("#!/bin/sh\n" + body).encode(), 0o755)
+
+    def logging_archiver(self, name, action="", status=0):
+        """A stand-in archiver that logs its arguments, one per line, to
+        NAME.log, does |action| and ends with |status|."""
+        log = self.path(name.replace("/", "_") + ".log")
+        body = ('printf "%%s\\n" "$#" >> %s\nfor a in "$@"; do printf "[%%s]\\n" "$a" >> %s; done\n%s\nexit %d\n'
+                % (shlex.quote(log), shlex.quote(log), action, status))
+        return self.script(name, body)
+
+    def log_of(self, name):
+        log = self.path(name.replace("/", "_") + ".log")
+        if not os.path.exists(log):
+            return None
+        with open(log) as f:
+            return f.read()
+
+    def run_tool(self, args, when, zone="UTC0", path=None, file_limit=None, env_extra=None):
+        """Runs the tool at local time |when| ("YYYY-MM-DD hh:mm:ss")."""
+        env = dict(os.environ)
+        env["TZ"] = zone
+        env["PATH"] = path if path is not None else "/usr/bin:/bin"
+        # The clock starts at |when|, local time in |zone|, and runs on.
+        env["LD_PRELOAD"] = LIBFAKETIME or ""
+        env["FAKETIME"] = "@" + when
+        env["ASAN_OPTIONS"] = "verify_asan_link_order=0:" + env.get("ASAN_OPTIONS", "")
+        if env_extra:
+            env.update(env_extra)
+
+        def limits():
+            if file_limit is not None:
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
+
+        command = LAUNCHER + [TOLVANE] + list(args)
+        done = subprocess.run(command, cwd=self.dir, env=env, capture_output=True, timeout=120,
+                              preexec_fn=limits)
+        return Result(done.returncode, done.stdout.decode("latin-1"), done.stderr.decode("latin-1"))
+
+
+def friday_days(last_friday, weeks):
+    """Day numbers of the Fridays |weeks| .. 0 weeks before |last_friday|."""
+    return [day_of(last_friday - datetime.timedelta(weeks=w)) for w in range(weeks, -1, -1)]
+
+
+def have(program):
+    return shutil.which(program) is not None
+
+
+def week_chain(days, lines=None):
+    """Lists for each day number in |days| and the difference files between
+    them. Each week changes the first line and one body line. Returns
+    (lists, diffs) with diffs[i] turning lists[i] into lists[i + 1]; lists
+    are as published, ending with byte 26."""
+    body = list(lines or [b"Zone,1,North_America,Somewhere_USA,Some_Sysop,1-555-555-1212,9600,CM",
+                          b"Host,100,Test_Net,Testville_OH,Net_Coord,-Unpublished-,9600,MO",
+                          b",1,First_Node,Testville_OH,A_Sysop,1-555-000-0001,9600,XA",
+                          b",2,Second_Node,Testville_OH,B_Sysop,1-555-000-0002,9600,XA",
+                          b",3,Third_Node,Testville_OH,C_Sysop,1-555-000-0003,9600,XA"])
+    lists, diffs = [], []
+    for n, day in enumerate(days):
+        if n > 0:
+            body = list(body)
+            where = 1 + n % (len(body) - 1)
+            body[where] = body[where] + b",W%d" % n
+        title = b";A Test Nodelist for day %03d" % day
+        lists.append(make_list(title, body) + b"\x1a")
+        if n > 0:
+            old_body = body_lines(lists[n - 1])
+            commands = []
+            copied = 0
+            for i, (a, b) in enumerate(zip(old_body, body)):
+                if a != b:
+                    if i > copied:
+                        commands.append(b"C%d" % (i - copied))
+                    commands += [b"D1", b"A1", b]
+                    copied = i + 1
+            if copied < len(body):
+                commands.append(b"C%d" % (len(body) - copied))
+            diffs.append(make_diff(lists[n - 1], first_line(lists[n]), commands))
+    return lists, diffs

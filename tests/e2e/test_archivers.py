@@ -1,0 +1,185 @@
+"""Packing and extracting through outside archivers, stand-in and real."""
+
+import datetime
+import os
+import shutil
+import subprocess
+import unittest
+
+from harness import BANNER, SHARED_DATA, ToolCase, day_of, have, week_chain
+
+FRIDAY = datetime.date(2026, 12, 18)
+WHEN = "2026-12-18 12:00:00"
+OLD_DAY = day_of(FRIDAY - datetime.timedelta(weeks=1))
+NEW_DAY = day_of(FRIDAY)
+
+
+class Vectors(ToolCase):
+    def lay_out(self, diff_in_archive=False):
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
+        self.lists, self.diffs = lists, diffs
+        self.write("NODELIST.%03d" % OLD_DAY, lists[0])
+        if diff_in_archive:
+            self.write("NODEDIFF.A%02d" % (NEW_DAY % 100), b"stand-in archive")
+            self.write("stored.diff", diffs[0])
+        else:
+            self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
+
+    def test_pack_with_arc(self):
+        self.lay_out()
+        self.logging_archiver("arc")
+        r = self.run_tool(["/A"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertTrue(r.out.endswith("Creating archive: NODELIST.A%02d\n" % (NEW_DAY % 100)), r)
+        self.assertEqual(self.log_of("arc"), "3\n[aw]\n[NODELIST.A%02d]\n[NODELIST.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+
+    def test_pack_with_pk_programs(self):
+        self.lay_out()
+        self.logging_archiver("PKARC")
+        r = self.run_tool(["/PK", "/ARCHIVE"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(self.log_of("PKARC"), "3\n[oc a]\n[NODELIST.A%02d]\n[NODELIST.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+
+    def test_packer_named_on_the_command_line_asks_for_the_archive(self):
+        self.lay_out()
+        self.logging_archiver("mypack")
+        r = self.run_tool(["/X=myunpack,mypack"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("[oc a]", self.log_of("mypack"))
+
+    def test_extract_with_arc(self):
+        self.lay_out(diff_in_archive=True)
+        self.logging_archiver("arc", action='cp stored.diff "$3"')
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(self.log_of("arc"), "3\n[ew]\n[NODEDIFF.A%02d]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+        self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), self.lists[1])
+
+    def test_extract_with_pk_programs_and_an_empty_directory(self):
+        self.lay_out(diff_in_archive=True)
+        self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
+        r = self.run_tool(["/PK"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(self.log_of("PKXARC"), "4\n[/r]\n[NODEDIFF.A%02d]\n[]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+
+    def test_directories_are_passed_in_host_form(self):
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
+        self.write("nl/NODELIST.%03d" % OLD_DAY, lists[0])
+        self.write("nl/NODEDIFF.A%02d" % (NEW_DAY % 100), b"stand-in archive")
+        self.write("stored.diff", diffs[0])
+        self.logging_archiver("PKXARC", action='cp stored.diff "$3/$4"')
+        r = self.run_tool(["/PK", "/O=NL", "/E=NL", "/N=NL"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(self.log_of("PKXARC"), "4\n[/r]\n[nl/NODEDIFF.A%02d]\n[nl]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+        self.assertIn("Applying edit file: NL\\NODEDIFF.%03d\n" % NEW_DAY, r.out)
+
+    def test_current_directory_comes_before_path(self):
+        self.lay_out()
+        os.makedirs(self.path("bin"))
+        self.logging_archiver("arc")
+        self.logging_archiver("bin/arc")
+        r = self.run_tool(["/A"], WHEN, path=self.path("bin") + ":/usr/bin:/bin")
+        self.assertEqual(r.status, 0, r)
+        self.assertIsNotNone(self.log_of("arc"))
+        self.assertIsNone(self.log_of("bin/arc"))
+
+    def test_path_is_searched_in_order(self):
+        self.lay_out()
+        for d in ("first", "second"):
+            os.makedirs(self.path(d))
+        self.logging_archiver("second/arc")
+        self.logging_archiver("first/PKARC")
+        r = self.run_tool(["/A"], WHEN, path=self.path("first") + ":" + self.path("second"))
+        self.assertEqual(r.status, 0, r)
+        self.assertIsNotNone(self.log_of("second/arc"))
+
+    def test_failing_packer_does_not_change_the_status(self):
+        self.lay_out()
+        self.logging_archiver("arc", status=1)
+        r = self.run_tool(["/A", "/C"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Creating archive: NODELIST.A%02d\nError creating archive -- Processing continues\n"
+                      "Deleting: " % (NEW_DAY % 100), r.out)
+
+    def test_missing_packer(self):
+        self.lay_out()
+        r = self.run_tool(["/PK=nosuch,nosuchpacker"], WHEN, path="/nonexistent")
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Error creating archive -- Processing continues\n", r.out)
+
+    def test_command_line_limit(self):
+        # "arc aw ARCHIVE LIST" with both paths in directories of 48
+        # characters is 125 characters long: the most that may be passed.
+        for archive_dir_length, runs in ((48, True), (49, False)):
+            with self.subTest(archive_dir_length=archive_dir_length):
+                for name in list(os.listdir(self.dir)):
+                    p = self.path(name)
+                    shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
+                self.lay_out()
+                self.logging_archiver("arc")
+                new_dir = "N" * 47
+                os.makedirs(self.path(new_dir))
+                archive_dir = "D" * (archive_dir_length - 1)
+                r = self.run_tool(["/N=%s\\" % new_dir, "/A=%s\\" % archive_dir], WHEN)
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(self.log_of("arc") is not None, runs, r)
+                self.assertEqual("Error creating archive" in r.out, not runs, r)
+
+
+class RealArc(ToolCase):
+    def setUp(self):
+        super().setUp()
+        if not have("arc"):
+            self.skipTest("Debian's arc is not installed")
+
+    def arc(self, *args, cwd=None):
+        return subprocess.run(["arc"] + list(args), cwd=cwd or self.dir, capture_output=True)
+
+    def test_weekly_update_through_real_archives(self):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=2)), day_of(FRIDAY - datetime.timedelta(weeks=1)),
+                NEW_DAY]
+        lists, diffs = week_chain(days)
+        self.write("NODELIST.%03d" % days[0], lists[0])
+        self.write("NODEDIFF.%03d" % days[1], diffs[0])
+        self.write("NODEDIFF.%03d" % days[2], diffs[1])
+        for name, archive in (("NODELIST.%03d" % days[0], "NODELIST.A%02d" % (days[0] % 100)),
+                              ("NODEDIFF.%03d" % days[2], "NODEDIFF.A%02d" % (days[2] % 100))):
+            self.assertEqual(self.arc("a", archive, name).returncode, 0)
+            os.remove(self.path(name))
+        r = self.run_tool(["/ARCHIVE", "/KILL"], WHEN, path="/usr/bin:/bin")
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[2])
+        self.assertFalse(self.exists("NODELIST.%03d" % days[0]))
+        self.assertFalse(self.exists("NODEDIFF.%03d" % days[2]))
+        self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
+        os.makedirs(self.path("check"))
+        self.assertEqual(self.arc("x", "../NODELIST.A%02d" % (NEW_DAY % 100), cwd=self.path("check")).returncode, 0)
+        with open(self.path("check/NODELIST.%03d" % NEW_DAY), "rb") as f:
+            self.assertEqual(f.read(), lists[2])
+
+    def test_lower_case_archive_from_another_system(self):
+        source = os.path.join(SHARED_DATA, "real", "arc-archive")
+        if not os.path.isdir(source):
+            self.skipTest("no published archive at %s" % source)
+        shutil.copy(os.path.join(source, "tqwnet.a02"), self.path("tqwnet.a02"))
+        with open(os.path.join(source, "unpacked", "tqwnet.002"), "rb") as f:
+            member = f.read()
+        # A difference file for Friday 9 January 2026 that keeps the body and
+        # the checksum and renames the list.
+        header = member[:member.index(b"\n") + 1]
+        body_lines = member[len(header):].rstrip(b"\x1a").count(b"\n")
+        new_first = header.replace(b"002", b"009", 1)
+        self.write("TQWDIFF.009", header + b"D1\r\nA1\r\n" + new_first + b"C%d\r\n" % body_lines)
+        r = self.run_tool(["/O=TQWNET.", "/E=TQWDIFF.", "/KILL"], "2026-01-09 08:00:00", path="/usr/bin:/bin")
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Old nodelist: TQWNET.002 is 1 week old\n", r.out)
+        expected = new_first + member[len(header):]
+        if not expected.endswith(b"\x1a"):
+            expected += b"\x1a"
+        self.assertEqual(self.read("TQWNET.009"), expected)
+        self.assertFalse(self.exists("tqwnet.002"))
+        self.assertTrue(self.exists("tqwnet.a02"))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,309 @@
+"""The weekly update run: inputs by date, messages, statuses, files left."""
+
+import datetime
+import os
+import unittest
+
+from harness import (BAD_CRC, BANNER, USAGE, WARNING_LINE, ToolCase, day_of, make_diff, make_list,
+                     first_line, week_chain)
+
+FRIDAY = datetime.date(2026, 12, 18)
+WHEN = "2026-12-18 12:00:00"
+
+
+def names(days):
+    return ["%03d" % d for d in days]
+
+
+class WeeklyRun(ToolCase):
+    def lay_out(self, weeks_back, present=None, last_friday=FRIDAY):
+        """An old list |weeks_back| weeks before |last_friday| and the
+        difference files of the weeks after it (those in |present|, by weeks
+        back, or all). Returns (days, lists)."""
+        days = [day_of(last_friday - datetime.timedelta(weeks=w)) for w in range(weeks_back, -1, -1)]
+        lists, diffs = week_chain(days)
+        self.write("NODELIST.%03d" % days[0], lists[0])
+        for n, diff in enumerate(diffs, start=1):
+            weeks = weeks_back - n
+            if present is None or weeks in present:
+                self.write("NODEDIFF.%03d" % days[n], diff)
+        return days, lists
+
+    def test_one_week(self):
+        days, lists = self.lay_out(1)
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.err, BANNER)
+        self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n"
+                                "Applying edit file: NODEDIFF.%03d\n"
+                                "Writing new nodelist: NODELIST.%03d\n" % (days[0], days[1], days[1]))
+        self.assertEqual(self.read("NODELIST.%03d" % days[1]), lists[1])
+
+    def test_six_weeks_stack_in_one_pass(self):
+        days, lists = self.lay_out(6)
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 0, r)
+        want = "Old nodelist: NODELIST.%03d is 6 weeks old\n" % days[0]
+        want += "".join("Applying edit file: NODEDIFF.%03d\n" % d for d in days[1:])
+        want += "Writing new nodelist: NODELIST.%03d\n" % days[6]
+        self.assertEqual(r.out, want)
+        self.assertEqual(self.read("NODELIST.%03d" % days[6]), lists[6])
+
+    def test_seven_weeks_is_too_old(self):
+        days, _ = self.lay_out(7)
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.err, BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n")
+        self.assertEqual(r.out, "")
+        self.assertFalse(self.exists("NODELIST.%03d" % days[-1]))
+
+    def test_list_of_the_most_recent_friday_is_never_the_old_list(self):
+        days = [day_of(FRIDAY)]
+        lists, _ = week_chain(days)
+        self.write("NODELIST.%03d" % days[0], lists[0])
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 2, r)
+
+    def test_missing_middle_week_stops_linking(self):
+        days, lists = self.lay_out(3, present={2, 0})
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 3 weeks old\n"
+                                "Applying edit file: NODEDIFF.%03d\n"
+                                "Writing new nodelist: NODELIST.%03d\n" % (days[0], days[1], days[1]))
+        self.assertEqual(self.read("NODELIST.%03d" % days[1]), lists[1])
+
+    def test_no_difference_file(self):
+        days, _ = self.lay_out(2, present=set())
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 2 weeks old\n" % days[0])
+        self.assertEqual(r.err, BANNER + "ABORT -- No valid edit file found\n\n")
+        self.assertEqual(self.files(), {"NODELIST.%03d" % days[0]})
+
+    def test_calendar_by_the_clock(self):
+        zone = "EST5EDT,M4.1.0,M10.5.0"
+        cases = [  # clock, old list's day, new list's day
+            ("1988-03-09 12:00:00", 57, 64),
+            ("1988-03-11 12:00:00", 64, 71),
+            ("1988-03-12 12:00:00", 64, 71),
+            ("1988-01-04 12:00:00", 359, 1),
+            ("1988-12-30 12:00:00", 358, 365),
+            ("1988-04-05 00:30:00", 78, 85),
+            ("1988-11-01 23:30:00", 288, 295),
+        ]
+        for clock, old_day, new_day in cases:
+            with self.subTest(clock=clock):
+                for name in os.listdir(self.dir):
+                    os.remove(self.path(name))
+                lists, diffs = week_chain([old_day, new_day])
+                self.write("NODELIST.%03d" % old_day, lists[0])
+                self.write("NODEDIFF.%03d" % new_day, diffs[0])
+                r = self.run_tool([], clock, zone=zone)
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(self.read("NODELIST.%03d" % new_day), lists[1])
+
+    def test_bad_checksum_is_marked_and_reported(self):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        old = make_list(b";A old", [b"a", b"b"]) + b"\x1a"
+        new_first = b";A new : 11111\r\n"
+        self.write("NODELIST.%03d" % days[0], old)
+        self.write("NODEDIFF.%03d" % days[1], make_diff(old, new_first, [b"C2"]))
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 1, r)
+        self.assertEqual(r.err, BANNER + BAD_CRC)
+        self.assertEqual(self.read("NODELIST.%03d" % days[1]), new_first + b"a\r\nb\r\n" + WARNING_LINE + b"\x1a")
+
+    def test_abort_while_writing_leaves_the_lines_so_far(self):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        old = make_list(b";A old", [b"a", b"b", b"c"]) + b"\x1a"
+        new_first = b";A new : 00000\r\n"
+        self.write("NODELIST.%03d" % days[0], old)
+        self.write("NODEDIFF.%03d" % days[1], make_diff(old, new_first, [b"C1", b"x5"]))
+        r = self.run_tool(["/CLEAN"], WHEN)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, BANNER + 'ABORT -- Edit command error "x5\r\n" in NODEDIFF.%03d\n\n' % days[1])
+        self.assertEqual(self.read("NODELIST.%03d" % days[1]), new_first + b"a\r\n")
+        self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
+        self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
+
+    def test_new_list_replaces_a_file_of_the_same_name(self):
+        days, lists = self.lay_out(1)
+        self.write("NODELIST.%03d" % days[1], b"stale contents that are longer than the new list" * 100)
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(self.read("NODELIST.%03d" % days[1]), lists[1])
+
+
+class Arguments(WeeklyRun):
+    def test_unknown_argument_shows_the_usage(self):
+        self.lay_out(1)
+        before = self.files()
+        for args in (["FOO"], ["/OLDER=X"], ["/"], ["-"], ["/=X"], ["/XY"], ["/OLD=MYLIST.", "FOO", "/NEW=X"]):
+            with self.subTest(args=args):
+                r = self.run_tool(args, WHEN)
+                self.assertEqual(r.status, 255, r)
+                self.assertEqual(r.err, BANNER + USAGE)
+                self.assertEqual(r.out, "")
+                self.assertEqual(self.files(), before)
+
+    def test_path_switch_without_value_is_ignored(self):
+        days, lists = self.lay_out(1)
+        r = self.run_tool(["/EDIT", "/O="], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertTrue(r.out.startswith("Invalid path parameter ignored\nInvalid path parameter ignored\n"
+                                         "Old nodelist:"), r)
+
+    def test_directories_and_stems(self):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        lists, diffs = week_chain(days)
+        self.write("old/lists/MYLIST.%03d" % days[0], lists[0])
+        self.write("edits/MYDIFF.%03d" % days[1], diffs[0])
+        os.makedirs(self.path("out"))
+        r = self.run_tool(["-old=old\\lists\\", "/E=edits\\mydiff.", "/NEW=out\\MYLIST."], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.out, "Old nodelist: OLD\\LISTS\\MYLIST.%03d is 1 week old\n"
+                                "Applying edit file: EDITS\\MYDIFF.%03d\n"
+                                "Writing new nodelist: OUT\\MYLIST.%03d\n" % (days[0], days[1], days[1]))
+        self.assertEqual(self.read("out/MYLIST.%03d" % days[1]), lists[1])
+
+    def test_lower_case_names_on_disk(self):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        lists, diffs = week_chain(days)
+        self.write("lists/nodelist.%03d" % days[0], lists[0])
+        self.write("lists/nodediff.%03d" % days[1], diffs[0])
+        r = self.run_tool(["/O=LISTS", "/E=lists", "/N=Lists\\"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Old nodelist: LISTS\\NODELIST.%03d is 1 week old\n" % days[0], r.out)
+        self.assertEqual(self.read("lists/NODELIST.%03d" % days[1]), lists[1])
+
+
+class CleanUp(WeeklyRun):
+    def extracting_arc(self, sources):
+        """A stand-in arc that extracts by copying a stored file: for
+        "arc ew ARCHIVE WANTED" it copies ARCHIVE.stored to WANTED."""
+        self.logging_archiver("arc", action='[ "$1" = ew ] && cp "$2.stored" "$3"')
+        for archive, data in sources.items():
+            self.write(archive, b"stand-in archive")
+            self.write(archive + ".stored", data)
+
+    def lay_out_extracted_diff(self, bad=False):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        lists, diffs = week_chain(days)
+        if bad:
+            diffs[0] = diffs[0].replace(b"Test Nodelist for day %03d : " % days[1],
+                                        b"Test Nodelist for day %03d : 9" % days[1])
+        self.write("NODELIST.%03d" % days[0], lists[0])
+        self.extracting_arc({"NODEDIFF.A%02d" % (days[1] % 100): diffs[0]})
+        return days
+
+    def test_kill_deletes_only_what_was_extracted(self):
+        days = self.lay_out_extracted_diff()
+        r = self.run_tool(["/KILL"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertTrue(r.out.endswith("Deleting: NODEDIFF.%03d\n" % days[1]), r)
+        self.assertEqual(r.out.count("Deleting"), 1)
+        self.assertTrue(self.exists("NODEDIFF.A%02d" % (days[1] % 100)))
+        self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
+        self.assertFalse(self.exists("NODEDIFF.%03d" % days[1]))
+
+    def test_clean_with_good_checksum_deletes_inputs_and_archives(self):
+        days = self.lay_out_extracted_diff()
+        self.write("NODELIST.A%02d" % (days[0] % 100), b"old archive")
+        r = self.run_tool(["/CLEAN"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.out.split("Writing new nodelist: NODELIST.%03d\n" % days[1])[1],
+                         "Deleting: NODEDIFF.%03d\n" % days[1] +
+                         "Deleting: NODEDIFF.A%02d\n" % (days[1] % 100) +
+                         "Deleting: NODELIST.%03d\n" % days[0] +
+                         "Deleting: NODELIST.A%02d\n" % (days[0] % 100))
+        self.assertEqual(self.files() - {"arc", "arc.log", "NODEDIFF.A%02d.stored" % (days[1] % 100)},
+                         {"NODELIST.%03d" % days[1]})
+
+    def test_clean_announces_a_missing_archive_too(self):
+        days, _ = self.lay_out(1)
+        r = self.run_tool(["/C"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertTrue(r.out.endswith("Deleting: NODEDIFF.%03d\nDeleting: NODEDIFF.A%02d\n"
+                                       "Deleting: NODELIST.%03d\nDeleting: NODELIST.A%02d\n"
+                                       % (days[1], days[1] % 100, days[0], days[0] % 100)), r)
+        self.assertEqual(self.files(), {"NODELIST.%03d" % days[1]})
+
+    def test_clean_with_bad_checksum_deletes_only_what_was_extracted(self):
+        days = self.lay_out_extracted_diff(bad=True)
+        r = self.run_tool(["/CLEAN"], WHEN)
+        self.assertEqual(r.status, 1, r)
+        self.assertEqual(r.out.count("Deleting"), 1)
+        self.assertTrue(r.out.endswith("Deleting: NODEDIFF.%03d\n" % days[1]), r)
+        self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
+        self.assertTrue(self.exists("NODEDIFF.A%02d" % (days[1] % 100)))
+
+    def test_without_switches_nothing_is_deleted(self):
+        days = self.lay_out_extracted_diff()
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertNotIn("Deleting", r.out)
+        self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
+
+    def test_abort_leaves_extracted_files(self):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=2)), day_of(FRIDAY - datetime.timedelta(weeks=1))]
+        lists, diffs = week_chain(days)
+        self.write("NODELIST.%03d" % days[0], lists[0][:-1])
+        broken = diffs[0][:diffs[0].rindex(b"C")] + b"C99\r\n"
+        self.extracting_arc({"NODEDIFF.A%02d" % (days[1] % 100): broken})
+        r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODELIST.%03d\n\n" % days[0])
+        self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
+        self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
+        self.assertEqual(self.read("NODELIST.%03d" % days[1]), lists[1][:-1])
+
+
+class Mends(WeeklyRun):
+    def test_write_error_is_not_success(self):
+        days, lists = self.lay_out(1)
+        self.logging_archiver("arc")
+        r = self.run_tool(["/ARCHIVE", "/CLEAN"], WHEN, file_limit=len(lists[1]) - 10)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, BANNER + "ABORT -- Unable to write new node list.\n\n")
+        self.assertIsNone(self.log_of("arc"))
+        self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
+        self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
+
+    def test_no_line_at_all_is_a_bad_list(self):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        old = make_list(b";A only line", []) + b"\x1a"
+        self.write("NODELIST.%03d" % days[0], old)
+        self.write("NODEDIFF.%03d" % days[1], first_line(old) + b"D1\r\n")
+        r = self.run_tool(["/CLEAN"], WHEN)
+        self.assertEqual(r.status, 1, r)
+        self.assertEqual(r.err, BANNER + BAD_CRC)
+        self.assertEqual(self.read("NODELIST.%03d" % days[1]), WARNING_LINE + b"\x1a")
+        self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
+        self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
+
+    def test_new_list_never_overwrites_an_input(self):
+        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        lists, diffs = week_chain(days)
+        self.write("NODELIST.%03d" % days[0], lists[0])
+        self.write("NODELIST.%03d" % days[1], diffs[0])  # the difference files share the list's stem
+        r = self.run_tool(["/EDIT=NODELIST."], WHEN)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, BANNER + "ABORT -- Unable to create new node list.\n\n")
+        self.assertEqual(self.read("NODELIST.%03d" % days[1]), diffs[0])
+
+    def test_new_list_under_a_cut_name_is_refused(self):
+        self.lay_out(1)
+        r = self.run_tool(["/NEW=C:\\" + "D" * 55 + "\\"], WHEN)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, BANNER + "ABORT -- Unable to create new node list.\n\n")
+
+    def test_new_list_in_a_missing_directory(self):
+        self.lay_out(1)
+        r = self.run_tool(["/NEW=NOSUCHDIR\\"], WHEN)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, BANNER + "ABORT -- Unable to create new node list.\n\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
