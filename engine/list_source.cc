@@ -10,8 +10,9 @@ LineView current_line;
 
 namespace {
 
-// Large reads keep the per-call cost of the stream out of the per-line work.
-constexpr size_t kReaderSize = 128 * 1024;
+// Reads large enough to keep the cost per call out of the per-line work, and
+// small enough that seven open inputs hold little memory.
+constexpr size_t kReaderSize = 32 * 1024;
 
 // Holds a command line while its text is quoted in an abort message.
 char line_buffer[kLineLimit + 1];
@@ -25,6 +26,8 @@ void ensure_buffer(ListSource* source) {
   if (reader.buffer != nullptr) return;
   reader.buffer = static_cast<char*>(malloc(kReaderSize));
   if (reader.buffer == nullptr) abort_run(3, "Not enough memory to read %s\n", source->path);
+  // The reader is the only buffer: the stream hands whole blocks straight in.
+  setvbuf(source->stream, nullptr, _IONBF, 0);
   reader.begin = reader.end = reader.next_nul = 0;
 }
 

@@ -20,6 +20,7 @@ constexpr int kFriday = 5;
 constexpr int kMaxWeeksBack = 6;
 // Output is gathered into large writes.
 constexpr size_t kOutputBufferSize = 256 * 1024;
+char output_buffer[kOutputBufferSize];
 
 // The state of the run; it lives for the whole process.
 int16_t weeks_back;
@@ -94,7 +95,7 @@ void create_new_list() {
   if (!whole || names_an_input(new_list_path)) abort_run(3, "Unable to create new node list.\n");
   output_stream = platform_open(new_list_path, "wb");
   if (output_stream == nullptr) abort_run(3, "Unable to create new node list.\n");
-  setvbuf(output_stream, nullptr, _IOFBF, kOutputBufferSize);
+  setvbuf(output_stream, output_buffer, _IOFBF, kOutputBufferSize);
   printf("Writing new nodelist: %s\n", new_list_path);
 }
 
