@@ -4,6 +4,11 @@
 
 #include "engine/list_source.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOLVANE_FOLDING 1
+#endif
+
 namespace {
 
 constexpr uint16_t kPolynomial = 0x1021;
@@ -66,11 +71,12 @@ uint16_t crc_text(const char* text, uint16_t crc) {
   return crc;
 }
 
+namespace {
+
 // Sixteen bytes at a step: the register moves up by 128 bits, each of its two
 // bytes and the first fourteen new bytes are reduced through the table for
 // their distance from the end, and the last two new bytes are the low bits.
-uint16_t crc_block(const void* data, size_t size, uint16_t crc) {
-  const unsigned char* p = static_cast<const unsigned char*>(data);
+uint16_t crc_by_slices(const unsigned char* p, size_t size, uint16_t crc) {
   const auto& t = kTables.slice;
   while (size >= 16) {
     crc = static_cast<uint16_t>(
@@ -83,6 +89,76 @@ uint16_t crc_block(const void* data, size_t size, uint16_t crc) {
   }
   while (size-- > 0) crc = crc_step(*p++, crc);
   return crc;
+}
+
+#ifdef TOLVANE_FOLDING
+
+// x^n reduced by the polynomial.
+constexpr uint16_t x_power(unsigned n) {
+  uint16_t value = 1;
+  for (unsigned i = 0; i < n; ++i) {
+    value = static_cast<uint16_t>((value & 0x8000) ? (value << 1) ^ kPolynomial : value << 1);
+  }
+  return value;
+}
+
+// Spans shorter than this go through the tables.
+constexpr size_t kFoldingMinimum = 128;
+
+// Returns |a| * x^|shift| in a form congruent to it and of fewer than 80
+// bits: each 64-bit half of the 128-bit |a| is multiplied without carries by
+// x^(shift + 64) or x^shift reduced, as |constants| holds them (low half
+// x^shift, high half x^(shift + 64)).
+__attribute__((target("pclmul,ssse3"))) inline __m128i fold(__m128i a, __m128i constants) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(a, constants, 0x11), _mm_clmulepi64_si128(a, constants, 0x00));
+}
+
+// Sixteen bytes as a 128-bit polynomial, the first byte highest.
+__attribute__((target("pclmul,ssse3"))) inline __m128i load_chunk(const unsigned char* p, size_t chunk,
+                                                                  __m128i reverse) {
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * chunk)), reverse);
+}
+
+// The remainder of the register followed by |size| bytes, sixteen bytes as
+// one 128-bit polynomial (the first byte highest), four of them folded in
+// parallel, and the 128-bit rest reduced through the tables at the end.
+__attribute__((target("pclmul,ssse3"))) uint16_t crc_by_folding(const unsigned char* p, size_t size,
+                                                                uint16_t crc) {
+  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i by_one = _mm_set_epi64x(x_power(192), x_power(128));
+  const __m128i by_four = _mm_set_epi64x(x_power(576), x_power(512));
+  size_t chunks = size / 16;
+  __m128i a0 = _mm_xor_si128(fold(_mm_cvtsi32_si128(crc), by_one), load_chunk(p, 0, reverse));
+  __m128i a1 = load_chunk(p, 1, reverse), a2 = load_chunk(p, 2, reverse), a3 = load_chunk(p, 3, reverse);
+  size_t chunk = 4;
+  for (; chunk + 4 <= chunks; chunk += 4) {
+    a0 = _mm_xor_si128(fold(a0, by_four), load_chunk(p, chunk, reverse));
+    a1 = _mm_xor_si128(fold(a1, by_four), load_chunk(p, chunk + 1, reverse));
+    a2 = _mm_xor_si128(fold(a2, by_four), load_chunk(p, chunk + 2, reverse));
+    a3 = _mm_xor_si128(fold(a3, by_four), load_chunk(p, chunk + 3, reverse));
+  }
+  __m128i a = _mm_xor_si128(fold(a0, by_one), a1);
+  a = _mm_xor_si128(fold(a, by_one), a2);
+  a = _mm_xor_si128(fold(a, by_one), a3);
+  for (; chunk < chunks; ++chunk) a = _mm_xor_si128(fold(a, by_one), load_chunk(p, chunk, reverse));
+  unsigned char rest[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi8(a, reverse));
+  crc = crc_by_slices(rest, sizeof rest, 0);
+  return crc_by_slices(p + 16 * chunks, size % 16, crc);
+}
+
+const bool kCanFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+
+#endif  // TOLVANE_FOLDING
+
+}  // namespace
+
+uint16_t crc_block(const void* data, size_t size, uint16_t crc) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+#ifdef TOLVANE_FOLDING
+  if (kCanFold && size >= kFoldingMinimum) return crc_by_folding(p, size, crc);
+#endif
+  return crc_by_slices(p, size, crc);
 }
 
 uint16_t expected_checksum(const char* line, size_t size) {

@@ -45,19 +45,23 @@ TEST(ChecksumTest, KnownAnswers) {
 
 TEST(ChecksumTest, BlockEqualsByteByByteAndSplitEqualsWhole) {
   std::mt19937 random(7);
-  for (size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 255u, 1000u, 4099u}) {
-    std::string bytes(size, '\0');
-    for (char& byte : bytes) byte = static_cast<char>(random());
+  // Short spans go through the tables, long ones are folded many bytes at a
+  // time; both must give the byte-by-byte result at any alignment.
+  for (size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 127u, 128u, 129u, 191u, 255u, 1000u, 4099u, 65543u}) {
+    std::string storage(size + 3, '\0');
+    for (char& byte : storage) byte = static_cast<char>(random());
+    const char* bytes = storage.data() + 3;
     uint16_t one_by_one = 0x5A5A;
-    for (unsigned char byte : bytes) one_by_one = crc_step(byte, one_by_one);
-    EXPECT_EQ(crc_block(bytes.data(), size, 0x5A5A), one_by_one) << size;
+    for (size_t i = 0; i < size; ++i) one_by_one = crc_step(static_cast<uint8_t>(bytes[i]), one_by_one);
+    EXPECT_EQ(crc_block(bytes, size, 0x5A5A), one_by_one) << size;
     for (size_t split : {size_t{0}, size / 3, size / 2, size}) {
-      uint16_t first = crc_block(bytes.data(), split, 0x5A5A);
-      EXPECT_EQ(crc_block(bytes.data() + split, size - split, first), one_by_one) << size << " at " << split;
+      uint16_t first = crc_block(bytes, split, 0x5A5A);
+      EXPECT_EQ(crc_block(bytes + split, size - split, first), one_by_one) << size << " at " << split;
     }
-    uint16_t body = crc_block(bytes.data(), size, 0);
-    EXPECT_EQ(checksum_verdict(body, xmodem_by_definition(bytes)), 0) << size;
-    EXPECT_NE(checksum_verdict(body, xmodem_by_definition(bytes) ^ 1), 0) << size;
+    std::string body(bytes, size);
+    uint16_t register_of_body = crc_block(bytes, size, 0);
+    EXPECT_EQ(checksum_verdict(register_of_body, xmodem_by_definition(body)), 0) << size;
+    EXPECT_NE(checksum_verdict(register_of_body, xmodem_by_definition(body) ^ 1), 0) << size;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/line_scan.h"
 #include "run/abort.h"
 
 LineView current_line;
@@ -95,17 +96,15 @@ size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* 
     return 1;
   }
   reader.begin += length;
-  size_t lines = 1;
-  while (lines < max_lines) {
-    size_t unread = reader.end - reader.begin;
-    if (unread == 0) break;
-    length = length_in_buffer(reader, unread, limit);
-    if (length == 0 || reader.next_nul < reader.begin + length) break;
-    reader.begin += length;
-    ++lines;
+  size_t more = 0;
+  if (max_lines > 1) {
+    // Only lines before the first zero byte join the span.
+    bool to_the_end = reader.at_eof && reader.next_nul == reader.end;
+    reader.begin += scan_lines(reader.buffer + reader.begin, reader.next_nul - reader.begin, limit, max_lines - 1,
+                               to_the_end, &more);
   }
   *span = LineView{reader.buffer + start, reader.begin - start};
-  return lines;
+  return 1 + more;
 }
 
 void read_header(ListSource* source) {

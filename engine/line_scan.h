@@ -1,0 +1,15 @@
+// Finding many line ends at once in a run of bytes.
+#ifndef TOLVANE_ENGINE_LINE_SCAN_H_
+#define TOLVANE_ENGINE_LINE_SCAN_H_
+
+#include <cstddef>
+
+// Walks over up to |max_lines| whole lines at the start of |data| (|size|
+// bytes). A line runs up to and including its line feed, but is never longer
+// than |limit| bytes: a longer one counts as pieces of |limit| bytes. A last
+// line without line feed counts only when |at_end| says nothing follows
+// |data|. Stores the number of lines in |*lines| and returns the number of
+// bytes they cover. Zero bytes are ordinary bytes here.
+size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines);
+
+#endif  // TOLVANE_ENGINE_LINE_SCAN_H_
