@@ -2,9 +2,10 @@
 
 import datetime
 import os
+import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, USAGE, WARNING_LINE, ToolCase, day_of, make_diff, make_list,
+from harness import (BAD_CRC, BANNER, SAMPLE, USAGE, WARNING_LINE, ToolCase, day_of, make_diff, make_list,
                      first_line, week_chain)
 
 FRIDAY = datetime.date(2026, 12, 18)
@@ -133,6 +134,22 @@ class WeeklyRun(ToolCase):
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.read("NODELIST.%03d" % days[1]), lists[1])
+
+
+class GeneratedSets(ToolCase):
+    def test_six_realistic_weeks(self):
+        if not SAMPLE:
+            self.skipTest("TOLVANE_SAMPLE is not set")
+        subprocess.run([SAMPLE, "--out", self.dir, "--friday", FRIDAY.isoformat(), "--weeks", "6",
+                        "--size", "300000", "--seed", "5"], check=True, stdout=subprocess.DEVNULL)
+        new = "NODELIST.%03d" % day_of(FRIDAY)
+        with open(self.path("expected/" + new), "rb") as f:
+            expected = f.read()
+        r = self.run_tool(["/CLEAN"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.out.count("Applying edit file"), 6)
+        self.assertEqual(self.read(new), expected)
+        self.assertEqual(self.files(), {new, "expected/" + new})
 
 
 class Arguments(WeeklyRun):
