@@ -1,6 +1,7 @@
 #!/bin/bash
 # Builds the tool and runs the whole test suite: the optimised build, then
-# the build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# the build with AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -10,3 +11,5 @@ for preset in default asan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+# The Debian package, unpacked and run on a sample set.
+bash scripts/package.sh

@@ -1,0 +1,72 @@
+#!/bin/bash
+# Builds the Debian package of the tool, checks its metadata and contents,
+# unpacks it into a temporary root and runs the unpacked tool on a sample set
+# under a fixed clock. Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+root=$PWD
+
+fail() {
+  echo "package.sh: $*" >&2
+  exit 1
+}
+
+echo "=== package ==="
+cmake --preset default >/dev/null
+cmake --build --preset default
+rm -f build/package/tolvane_*.deb
+cpack --config build/default/CPackConfig.cmake -G DEB -B build/package
+debs=(build/package/tolvane_*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in build/package, found: ${debs[*]}"
+deb=${debs[0]}
+echo "--- $deb"
+
+info=$(dpkg-deb --info "$deb")
+echo "$info"
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = tolvane ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = 4.0.0 ] || fail "Version is '$(field Version)'"
+[ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+[ "$(field Recommends)" = arc ] || fail "Recommends is '$(field Recommends)'"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ -n "$(field Description)" ] || fail "no Description"
+field Depends | grep -q 'libc6' || fail "Depends lacks libc6: '$(field Depends)'"
+
+contents=$(dpkg-deb -c "$deb")
+echo "$contents"
+# The files of the package, without the directories.
+files=$(echo "$contents" | awk '$1 !~ /^d/ {print $6}' | sort)
+expected_files=$(printf '%s\n' ./usr/bin/tolvane ./usr/share/man/man1/tolvane.1.gz)
+[ "$files" = "$expected_files" ] || fail "the package holds$(printf '\n%s' "$files")"$'\n'"instead of$(printf '\n%s' "$expected_files")"
+echo "$contents" | grep -q '^-rwxr-xr-x root/root .* ./usr/bin/tolvane$' || fail "usr/bin/tolvane is not an executable owned by root"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root"
+tool=$work/root/usr/bin/tolvane
+
+# The manual page as installed formats without a warning.
+warnings=$(gzip -dc "$work/root/usr/share/man/man1/tolvane.1.gz" | groff -ww -z -man -Tutf8 2>&1)
+[ -z "$warnings" ] || fail "groff warns on the installed manual page:"$'\n'"$warnings"
+
+# A sample set: the old list of Friday 20 February 2026 (day 051) and the
+# difference files of the three Fridays after it, the newest (day 072) only
+# in its archive. The run is on Saturday 14 March 2026.
+libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+[ -n "$libfaketime" ] || fail "libfaketime is missing: install Debian's faketime package"
+set_dir=$work/set
+"$root/build/default/tolvane-sample" --out "$set_dir" --friday 2026-03-13 --weeks 3 >/dev/null
+(cd "$set_dir" && arc a NODEDIFF.A72 NODEDIFF.072 >/dev/null && rm NODEDIFF.072)
+
+echo "--- the unpacked tool on a sample set"
+status=0
+(cd "$set_dir" && env TZ=UTC0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-14 09:00:00" \
+  PATH=/usr/bin:/bin "$tool" /ARCHIVE /KILL) || status=$?
+[ "$status" -eq 0 ] || fail "the unpacked tool ended with status $status"
+cmp "$set_dir/NODELIST.072" "$set_dir/expected/NODELIST.072" || fail "the new list differs from the expected one"
+[ ! -e "$set_dir/NODEDIFF.072" ] || fail "/KILL left the extracted NODEDIFF.072"
+mkdir "$set_dir/check"
+(cd "$set_dir/check" && arc x ../NODELIST.A72 >/dev/null) || fail "arc cannot extract NODELIST.A72"
+cmp "$set_dir/check/NODELIST.072" "$set_dir/expected/NODELIST.072" || fail "the archived list differs"
+echo "package.sh: $deb is sound"
