@@ -103,29 +103,33 @@ void write_out(const void* data, size_t size) {
   if (fwrite(data, 1, size, output_stream) != size) abort_run(3, "Unable to write new node list.\n");
 }
 
-// Streams the new list out of the chain. Returns false when the chain gave
-// no line at all.
+// Streams the new list out of the chain. Returns false when what came out
+// cannot be a list: no line at all, or a lone first line without its line
+// end, which is what a difference file cut inside its first added line
+// gives (the number of such a line often reads as 0, the checksum of an
+// empty body).
 bool write_lines() {
-  bool any_line = false;
+  bool first_line_whole = false;
   if (next_line(chain_head)) {
-    any_line = true;
+    first_line_whole = current_line.size > 0 && current_line.data[current_line.size - 1] == '\n';
     expected_crc = expected_checksum(current_line.data, current_line.size);
     write_out(current_line.data, current_line.size);
   }
+  bool any_body_line = false;
   LineView span;
   while (next_lines(chain_head, static_cast<size_t>(-1), &span) > 0) {
-    any_line = true;
+    any_body_line = true;
     write_out(span.data, span.size);
     running_crc = crc_block(span.data, span.size, running_crc);
   }
-  return any_line;
+  return any_body_line || first_line_whole;
 }
 
 // Judges the checksum, marks a bad list, ends and closes the file.
-void finish_new_list(bool any_line) {
+void finish_new_list(bool is_list) {
   running_crc = checksum_verdict(running_crc, expected_crc);
-  // A list without a single line is nothing a sysop could rely on.
-  if (!any_line && running_crc == 0) running_crc = 1;
+  // Nothing a sysop could rely on, and nothing to delete the inputs for.
+  if (!is_list && running_crc == 0) running_crc = 1;
   if (running_crc != 0) {
     fprintf(stderr, "Bad CRC!  One or more input files may have been corrupted\n");
     static const char kWarning[] = ";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n";
@@ -181,8 +185,8 @@ int run_update(char** argv) {
   find_old_list();
   link_difference_files();
   create_new_list();
-  bool any_line = write_lines();
-  finish_new_list(any_line);
+  bool is_list = write_lines();
+  finish_new_list(is_list);
   bool good = running_crc == 0;
   if (options.make_archive) make_archive();
   if (options.kill_extracted || options.clean_old) clean_up(good);

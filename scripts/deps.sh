@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what building and testing the tool needs, where it is missing.
 set -euo pipefail
-packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc time groff-base man-db dpkg-dev)
+packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc valgrind time groff-base man-db dpkg-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -13,3 +13,6 @@ for preset in default asan; do
 done
 # The Debian package, unpacked and run on a sample set.
 bash scripts/package.sh
+# The fuzz targets, a minute each on copies of their seed corpora.
+echo "=== fuzz ==="
+bash scripts/fuzz.sh

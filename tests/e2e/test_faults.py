@@ -1,0 +1,358 @@
+"""Faults around the run: inputs that cannot be read or vanish, a new list
+that cannot be written, archivers that are missing or fail. Each ends with
+its status and message, and no input is deleted, /KILL and /CLEAN or not."""
+
+import datetime
+import os
+import shutil
+import subprocess
+import unittest
+
+import harness
+from harness import (BAD_CRC, BANNER, WARNING_LINE, ToolCase, body_lines, day_of, first_line, have,
+                     week_chain)
+
+FRIDAY = datetime.date(2026, 12, 18)
+WHEN = "2026-12-18 12:00:00"
+DAYS = [day_of(FRIDAY - datetime.timedelta(weeks=w)) for w in (2, 1, 0)]
+OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
+NOBODY = 65534
+
+NO_OLD_LIST = BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n"
+NO_EDIT_FILE = BANNER + "ABORT -- No valid edit file found\n\n"
+CANNOT_CREATE = BANNER + "ABORT -- Unable to create new node list.\n\n"
+CANNOT_WRITE = BANNER + "ABORT -- Unable to write new node list.\n\n"
+
+
+def archive_name(stem, day):
+    return "%s.A%02d" % (stem, day % 100)
+
+
+class FaultCase(ToolCase):
+    def snapshot(self):
+        """Every file below the directory with its bytes (symbolic links by
+        their target)."""
+        found = {}
+        for root, dirs, names in os.walk(self.dir):
+            for name in names + [d for d in dirs if os.path.islink(os.path.join(root, d))]:
+                full = os.path.join(root, name)
+                rel = os.path.relpath(full, self.dir)
+                if os.path.islink(full):
+                    found[rel] = b"-> " + os.readlink(full).encode()
+                elif os.access(full, os.R_OK) or os.geteuid() == 0:
+                    with open(full, "rb") as f:
+                        found[rel] = f.read()
+                else:
+                    found[rel] = None
+        return found
+
+    def assert_kept(self, before, r):
+        """Every file that was there before the run is still there, unchanged."""
+        after = self.snapshot()
+        for name, data in before.items():
+            self.assertIn(name, after, "%s was deleted\n%r" % (name, r))
+            self.assertEqual(after[name], data, "%s was changed\n%r" % (name, r))
+
+    def reset(self):
+        """Empties the directory for the next subtest."""
+        for name in os.listdir(self.dir):
+            full = self.path(name)
+            if os.path.isdir(full) and not os.path.islink(full):
+                shutil.rmtree(full)
+            else:
+                os.remove(full)
+
+    def one_week(self, diff_in_archive=False):
+        """The old list of one week back and the difference file of the most
+        recent Friday, plain or only inside a stand-in archive whose stored
+        copy is diff.stored."""
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
+        self.write("NODELIST.%03d" % OLD_DAY, lists[0])
+        if diff_in_archive:
+            self.write(archive_name("NODEDIFF", NEW_DAY), b"stand-in archive")
+            self.write("diff.stored", diffs[0])
+        else:
+            self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
+        return lists
+
+    def two_weeks(self):
+        """An old list of two weeks back and both difference files after it."""
+        lists, diffs = week_chain(DAYS)
+        self.write("NODELIST.%03d" % DAYS[0], lists[0])
+        self.write("NODEDIFF.%03d" % DAYS[1], diffs[0])
+        self.write("NODEDIFF.%03d" % DAYS[2], diffs[1])
+        return lists
+
+
+class Unprivileged(FaultCase):
+    """Runs the tool as an ordinary user, for whom file modes count: as root
+    through setpriv, otherwise as the user running the tests."""
+
+    def setUp(self):
+        super().setUp()
+        self.launcher = []
+        if os.geteuid() == 0:
+            if not have("setpriv"):
+                self.skipTest("setpriv is missing, and root reads files whatever their modes")
+            self.launcher = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+            probe = subprocess.run(self.launcher + ["test", "-x", os.path.dirname(self.dir), "-a",
+                                                    "-x", harness.TOLVANE])
+            if probe.returncode != 0:
+                self.skipTest("user %d cannot reach %s or the tool; unprivileged cases skipped"
+                              % (NOBODY, self.dir))
+        # That user may create and delete files here, so a deletion that the
+        # run does not make is one it did not attempt.
+        os.chmod(self.dir, 0o777)
+
+    def run_unprivileged(self, args):
+        # The clock library is preloaded into the tool alone: loaded into
+        # setpriv as well, it would leave its shared state to the tool under
+        # root's ownership.
+        saved = harness.LAUNCHER
+        harness.LAUNCHER = self.launcher + ["env", "LD_PRELOAD=" + harness.LIBFAKETIME] + saved
+        try:
+            return self.run_tool(args, WHEN, env_extra={"LD_PRELOAD": ""})
+        finally:
+            harness.LAUNCHER = saved
+
+    def test_unreadable_old_list_is_not_found(self):
+        self.one_week()
+        os.chmod(self.path("NODELIST.%03d" % OLD_DAY), 0)
+        before = self.snapshot()
+        r = self.run_unprivileged(["/KILL", "/CLEAN"])
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.err, NO_OLD_LIST)
+        self.assertEqual(r.out, "")
+        self.assert_kept(before, r)
+        self.assertEqual(set(self.snapshot()), set(before))
+
+    def test_unreadable_old_list_gives_way_to_an_older_one(self):
+        lists = self.two_weeks()
+        week_ago = week_chain([DAYS[1]])[0][0]
+        self.write("NODELIST.%03d" % DAYS[1], week_ago, mode=0)
+        r = self.run_unprivileged(["/CLEAN"])
+        self.assertEqual(r.status, 0, r)
+        self.assertTrue(r.out.startswith("Old nodelist: NODELIST.%03d is 2 weeks old\n" % DAYS[0]), r)
+        self.assertEqual(self.read("NODELIST.%03d" % DAYS[2]), lists[2])
+        self.assertFalse(self.exists("NODELIST.%03d" % DAYS[0]))
+        os.chmod(self.path("NODELIST.%03d" % DAYS[1]), 0o644)
+        self.assertEqual(self.read("NODELIST.%03d" % DAYS[1]), week_ago)
+
+    def test_unreadable_difference_file(self):
+        self.one_week()
+        os.chmod(self.path("NODEDIFF.%03d" % NEW_DAY), 0)
+        before = self.snapshot()
+        r = self.run_unprivileged(["/KILL", "/CLEAN"])
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.err, NO_EDIT_FILE)
+        self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
+        self.assert_kept(before, r)
+
+    def test_unreadable_later_difference_file_stops_the_chain(self):
+        lists = self.two_weeks()
+        os.chmod(self.path("NODEDIFF.%03d" % DAYS[2]), 0)
+        r = self.run_unprivileged(["/CLEAN"])
+        self.assertEqual(r.status, 0, r)
+        self.assertNotIn("Applying edit file: NODEDIFF.%03d" % DAYS[2], r.out)
+        self.assertEqual(self.read("NODELIST.%03d" % DAYS[1]), lists[1])
+        self.assertFalse(self.exists("NODEDIFF.%03d" % DAYS[1]))
+        self.assertTrue(self.exists("NODEDIFF.%03d" % DAYS[2]))
+
+    def test_read_only_directory_for_the_new_list(self):
+        self.one_week()
+        os.makedirs(self.path("RO"))
+        os.chmod(self.path("RO"), 0o555)
+        before = self.snapshot()
+        r = self.run_unprivileged(["/NEW=RO\\", "/KILL", "/CLEAN"])
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, CANNOT_CREATE)
+        self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n"
+                                "Applying edit file: NODEDIFF.%03d\n" % (OLD_DAY, NEW_DAY))
+        self.assert_kept(before, r)
+        self.assertEqual(os.listdir(self.path("RO")), [])
+
+
+class VanishingInputs(FaultCase):
+    def test_unpacker_ends_well_without_the_file(self):
+        """The probe finds the archive; the unpacker says it extracted the
+        file, but there is none to open."""
+        for args, program in ((["/KILL", "/CLEAN"], "arc"), (["/PK", "/KILL", "/CLEAN"], "PKXARC")):
+            with self.subTest(program=program):
+                self.reset()
+                self.one_week(diff_in_archive=True)
+                self.logging_archiver(program)
+                before = self.snapshot()
+                r = self.run_tool(args, WHEN)
+                self.assertEqual(r.status, 2, r)
+                self.assertEqual(r.err, NO_EDIT_FILE)
+                self.assertIsNotNone(self.log_of(program))
+                self.assert_kept(before, r)
+
+    def test_file_removed_right_after_extraction(self):
+        """The unpacker writes the file and it is gone again before the open;
+        the earlier weeks still make the new list."""
+        lists, diffs = week_chain(DAYS)
+        self.write("NODELIST.%03d" % DAYS[0], lists[0])
+        self.write("NODEDIFF.%03d" % DAYS[1], diffs[0])
+        self.write(archive_name("NODEDIFF", DAYS[2]), b"stand-in archive")
+        self.write("diff.stored", diffs[1])
+        self.logging_archiver("arc", action='cp diff.stored "$3" && rm -f "$3"')
+        r = self.run_tool(["/KILL"], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(self.read("NODELIST.%03d" % DAYS[1]), lists[1])
+        self.assertTrue(self.exists(archive_name("NODEDIFF", DAYS[2])))
+        self.assertTrue(self.exists("NODEDIFF.%03d" % DAYS[1]))
+
+    def test_dangling_links_are_not_inputs(self):
+        for name, message in (("NODELIST.%03d" % OLD_DAY, NO_OLD_LIST),
+                              ("NODEDIFF.%03d" % NEW_DAY, NO_EDIT_FILE)):
+            with self.subTest(name=name):
+                self.reset()
+                self.one_week()
+                os.remove(self.path(name))
+                os.symlink("gone." + name, self.path(name))
+                before = self.snapshot()
+                r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
+                self.assertEqual(r.status, 2, r)
+                self.assertEqual(r.err, message)
+                self.assert_kept(before, r)
+                self.assertFalse(os.path.lexists(self.path("gone." + name)))
+
+    def test_file_of_another_day_fits_the_probe(self):
+        """NODEDIFF.252 fits the probe of day 352; the exact name is missing,
+        so the unpacker is asked for an archive that is not there."""
+        self.one_week()
+        os.rename(self.path("NODEDIFF.%03d" % NEW_DAY), self.path("NODEDIFF.%03d" % (NEW_DAY - 100)))
+        self.logging_archiver("arc", status=1)
+        before = self.snapshot()
+        r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.err, NO_EDIT_FILE)
+        self.assertIn("[%s]" % archive_name("NODEDIFF", NEW_DAY), self.log_of("arc"))
+        self.assert_kept(before, r)
+
+
+class NewListInTheWay(FaultCase):
+    def test_directory_under_the_new_list_name(self):
+        self.one_week(diff_in_archive=True)
+        self.logging_archiver("arc", action='cp diff.stored "$3"')
+        os.makedirs(self.path("NODELIST.%03d" % NEW_DAY))
+        before = self.snapshot()
+        r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, CANNOT_CREATE)
+        self.assert_kept(before, r)
+        # The extracted file stays, as after every abort.
+        self.assertTrue(self.exists("NODEDIFF.%03d" % NEW_DAY))
+
+    def test_file_size_limit_while_streaming(self):
+        """A list larger than the output buffer: the limit strikes while
+        lines are written, not when the file is closed."""
+        body = [b",%d,Node_%d,Somewhere,Sysop_%d,1-555-000-0000,9600,CM,XA" % (n, n, n) for n in range(9000)]
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY], lines=body)
+        limit = len(lists[1]) // 2
+        self.write("NODELIST.%03d" % OLD_DAY, lists[0])
+        self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
+        before = self.snapshot()
+        r = self.run_tool(["/CLEAN"], WHEN, file_limit=limit)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, CANNOT_WRITE)
+        self.assertNotIn("Deleting", r.out)
+        self.assert_kept(before, r)
+        self.assertLessEqual(len(self.read("NODELIST.%03d" % NEW_DAY)), limit)
+
+
+class CutInputs(FaultCase):
+    def test_difference_file_cut_inside_its_first_added_line(self):
+        """What is left of the new first line reads as 0, the checksum of an
+        empty body; the list is still a cut one, and /CLEAN must not take the
+        inputs with it."""
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
+        new_first = first_line(lists[1])
+        start = diffs[0].index(new_first)
+        inside_a_word = new_first.index(b"Nodelist") + 4
+        after_the_last_space = new_first.rindex(b" ") + 1
+        for kept in (new_first[:inside_a_word], new_first[:after_the_last_space]):
+            with self.subTest(kept=kept):
+                self.reset()
+                self.write("NODELIST.%03d" % OLD_DAY, lists[0])
+                self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0][:start] + kept)
+                before = self.snapshot()
+                r = self.run_tool(["/CLEAN"], WHEN)
+                self.assertEqual(r.status, 1, r)
+                self.assertEqual(r.err, BANNER + BAD_CRC)
+                self.assertNotIn("Deleting", r.out)
+                self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), kept + WARNING_LINE + b"\x1a")
+                self.assert_kept(before, r)
+
+    def test_whole_lone_first_line_with_checksum_zero_is_sound(self):
+        lists, _ = week_chain([OLD_DAY, NEW_DAY])
+        only = b";A Nodelist without nodes : 00000\r\n"
+        self.write("NODELIST.%03d" % OLD_DAY, lists[0])
+        drop_all = b"D%d\r\nA1\r\n" % (1 + len(body_lines(lists[0])))
+        self.write("NODEDIFF.%03d" % NEW_DAY, first_line(lists[0]) + drop_all + only)
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), only + b"\x1a")
+
+
+# Stand-in archivers that fail in each way: what it is, the body of the
+# script (None: no program at all) and its file mode.
+FAILING_PROGRAMS = [
+    ("missing", None, None),
+    ("not executable", "exit 0\n", 0o644),
+    ("exits with status 3", "exit 3\n", 0o755),
+    ("stopped by a signal", "kill -9 $$\n", 0o755),
+]
+
+
+class FailingArchivers(FaultCase):
+    def put_program(self, name, body, mode):
+        if body is not None:
+            self.write(name, ("#!/bin/sh\n" + body).encode(), mode)
+
+    def test_failing_unpacker_gives_up_the_day(self):
+        for pk in (False, True):
+            program = "PKXARC" if pk else "arc"
+            for what, body, mode in FAILING_PROGRAMS:
+                with self.subTest(program=program, what=what):
+                    self.reset()
+                    self.one_week(diff_in_archive=True)
+                    self.put_program(program, body, mode)
+                    before = self.snapshot()
+                    args = (["/PK"] if pk else []) + ["/KILL", "/CLEAN"]
+                    r = self.run_tool(args, WHEN, path=self.path("nowhere"))
+                    self.assertEqual(r.status, 2, r)
+                    self.assertEqual(r.err, NO_EDIT_FILE)
+                    self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
+                    self.assert_kept(before, r)
+                    self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
+
+    def test_failing_packer_leaves_a_sound_list(self):
+        """The packer's failure is reported and the run ends well; /KILL then
+        deletes only the file this run extracted."""
+        programs = [entry + (True,) for entry in FAILING_PROGRAMS]
+        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, False))
+        for what, body, mode, reported in programs:
+            with self.subTest(what=what):
+                self.reset()
+                lists = self.one_week(diff_in_archive=True)
+                self.logging_archiver("PKXARC", action='cp diff.stored "$4"')
+                self.put_program("PKARC", body, mode)
+                before = self.snapshot()
+                r = self.run_tool(["/PK", "/ARCHIVE", "/KILL"], WHEN)
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(r.err, BANNER)
+                archive = archive_name("NODELIST", NEW_DAY)
+                report = "Creating archive: %s\n" % archive
+                if reported:
+                    report += "Error creating archive -- Processing continues\n"
+                self.assertTrue(r.out.endswith("Writing new nodelist: NODELIST.%03d\n" % NEW_DAY + report +
+                                               "Deleting: NODEDIFF.%03d\n" % NEW_DAY), r)
+                self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])
+                self.assertFalse(self.exists(archive))
+                self.assert_kept(before, r)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,340 @@
+"""Nothing is lost: many runs over generated sets with random damage and
+random switches. After each run, every file that disappeared was an input of
+a run that ended with status 0 and left a complete, sound new list (or the
+archive of the same name as such an input); the only files changed are the
+new list and its archive; files that the run extracted are gone again under
+/KILL and /CLEAN. Where nothing was damaged, the outcome is also checked
+against the layout: the status, and the new list byte for byte.
+
+Every case has its own seed; a failure names it. To rerun one case:
+  TOLVANE_NOTHING_LOST_SEED=<seed> python3 -m unittest test_nothing_lost
+TOLVANE_NOTHING_LOST_CASES sets how many cases run (default 250); the run
+stops early, with a note, when its time is up.
+"""
+
+import datetime
+import os
+import random
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import SAMPLE, ToolCase, crc16, day_of, week_chain
+
+BASE_SEED = 20261218
+CASES = int(os.environ.get("TOLVANE_NOTHING_LOST_CASES", "250"))
+ONE_SEED = os.environ.get("TOLVANE_NOTHING_LOST_SEED")
+TIME_BUDGET = 45.0  # seconds
+
+FRIDAYS = [datetime.date(2026, 12, 18), datetime.date(2027, 1, 8), datetime.date(2028, 3, 3)]
+MAGIC = b"STANDIN\n"
+
+# Stand-in archivers: an archive is MAGIC followed by the one file it holds.
+STAND_INS = {
+    "arc": """#!/bin/sh
+case "$1" in
+ew) [ "$(head -c 8 "$2" 2>/dev/null)" = STANDIN ] || exit 1; tail -c +9 "$2" > "$3" ;;
+aw) { echo STANDIN; cat "$3"; } > "$2" ;;
+*) exit 2 ;;
+esac
+""",
+    "PKXARC": """#!/bin/sh
+[ "$1" = /r ] || exit 2
+[ "$(head -c 8 "$2" 2>/dev/null)" = STANDIN ] || exit 1
+out="$4"; [ -n "$3" ] && out="$3/$4"
+tail -c +9 "$2" > "$out"
+""",
+    "PKARC": """#!/bin/sh
+[ "$1" = "oc a" ] || exit 2
+{ echo STANDIN; cat "$3"; } > "$2"
+""",
+}
+
+
+def parse_count(text):
+    """The 16-bit number at the start of |text|, read as the tool reads it."""
+    i = 0
+    while i < len(text) and text[i:i + 1] in (b" ", b"\t"):
+        i += 1
+    minus = False
+    if i < len(text) and text[i:i + 1] in (b"+", b"-"):
+        minus = text[i:i + 1] == b"-"
+        i += 1
+    value = 0
+    while i < len(text) and text[i:i + 1].isdigit():
+        value = (value * 10 + text[i] - 48) % 65536
+        i += 1
+    return (65536 - value) % 65536 if minus else value
+
+
+def sound_list(data):
+    """Whether |data| is a complete list: its first line has its line end,
+    the number after the last space of that line is the CRC of the body, and
+    byte 26 ends the file."""
+    if not data.endswith(b"\x1a") or b"\n" not in data:
+        return False
+    first = data[:data.index(b"\n") + 1]
+    body = data[len(first):-1]
+    if b" " not in first:
+        return False
+    return parse_count(first[first.rindex(b" ") + 1:]) == crc16(body)
+
+
+def archive_of(name):
+    """The archive of the same name: "A" for the first character of the
+    three-character extension."""
+    return name[:-3] + "A" + name[-2:]
+
+
+class Layout:
+    """One random case: files to write, switches, and what is known of the
+    outcome when nothing was damaged."""
+
+    def __init__(self, seed, sample):
+        self.r = random.Random(seed)
+        self.files = {}          # relative path -> bytes
+        self.damaged = False
+        self.expected = None     # (status, new list path, bytes) when known
+        self.build(sample)
+
+    def build(self, sample):
+        r = self.r
+        friday = r.choice(FRIDAYS)
+        self.when = friday.isoformat() + " 12:00:00"
+        weeks = r.choice([1, 1, 2, 2, 3, 4, 5, 6, 6, 7])
+        days = [day_of(friday - datetime.timedelta(weeks=w)) for w in range(weeks, -1, -1)]
+        self.pk = r.random() < 0.3
+        dirs = {kind: (r.choice(["", kind]) if r.random() < 0.4 else "") for kind in ("OLD", "EDIT", "NEW")}
+        self.args = []
+        for kind, switch in (("OLD", "/O="), ("EDIT", "/E="), ("NEW", "/N=")):
+            if dirs[kind]:
+                self.args.append(switch + dirs[kind] + "\\")
+        for switch in ("/KILL", "/CLEAN", "/ARCHIVE"):
+            if r.random() < 0.5:
+                self.args.append(switch)
+        if self.pk:
+            self.args.append("/PK")
+        r.shuffle(self.args)
+        self.dirs = dirs
+
+        lists, diffs, complete_only = self.contents(days, sample)
+        names = [self.place(dirs["OLD"], "NODELIST.%03d" % days[0], lists[0])]
+        for n, diff in enumerate(diffs, start=1):
+            names.append(self.place(dirs["EDIT"], "NODEDIFF.%03d" % days[n], diff, may_miss=True))
+        self.decoys(days, dirs)
+        self.damage(names)
+        self.expect(days, lists, names, complete_only)
+
+    def contents(self, days, sample):
+        """Lists and difference files for |days|: small ones made here or, at
+        times, a set from the project's generator, of which only the newest
+        list is known."""
+        if sample and self.r.random() < 0.25 and len(days) <= 7:
+            return self.generated(days, sample)
+        body = [b",%d,Node_%d,Place_%d,Sysop_%d,1-555-000-%04d,9600,XA" % (n, n, n, n, n)
+                for n in range(1, self.r.randint(3, 40))]
+        lists, diffs = week_chain(days, lines=body)
+        return lists, diffs, False
+
+    def generated(self, days, sample):
+        with tempfile.TemporaryDirectory() as out:
+            newest = self.when[:10]
+            subprocess.run([sample, "--out", out, "--friday", newest, "--weeks", str(len(days) - 1),
+                            "--size", str(self.r.randint(1000, 6000)), "--seed", str(self.r.randint(1, 999))],
+                           check=True, stdout=subprocess.DEVNULL)
+
+            def read(name):
+                with open(os.path.join(out, name), "rb") as f:
+                    return f.read()
+            lists = [read("NODELIST.%03d" % days[0])] + [None] * (len(days) - 2)
+            lists.append(read("expected/NODELIST.%03d" % days[-1]))
+            diffs = [read("NODEDIFF.%03d" % d) for d in days[1:]]
+        return lists, diffs, True
+
+    def place(self, folder, name, data, may_miss=False):
+        """Writes |data| as a plain file, only inside its archive, or not at
+        all. Returns the state: "plain", "archive" or "missing"."""
+        r = self.r
+        roll = r.random()
+        if may_miss and roll < 0.1:
+            return (folder, name, "missing")
+        if roll < 0.75:
+            shown = name.lower() if r.random() < 0.15 else name
+            self.files[os.path.join(folder, shown)] = data
+            if r.random() < 0.15:
+                self.files[os.path.join(folder, archive_of(name))] = MAGIC + data
+            return (folder, shown, "plain")
+        self.files[os.path.join(folder, archive_of(name))] = MAGIC + data
+        return (folder, name, "archive")
+
+    def decoys(self, days, dirs):
+        """Files that must survive every run: one of another day whose number
+        ends in the same two digits, and an unrelated file."""
+        if self.r.random() < 0.3:
+            day = days[self.r.randrange(len(days))]
+            other = day + 100 if day + 100 <= 366 else day - 100
+            if other > 0:
+                self.files[os.path.join(dirs["EDIT"], "NODEDIFF.%03d" % other)] = b"stale file\r\n"
+        self.files["README"] = b"keep me\n"
+
+    def damage(self, names):
+        r = self.r
+        present = [p for p in self.files if p != "README"]
+        if r.random() < 0.45 or not present:
+            return
+        self.damaged = True
+        target = r.choice(sorted(present))
+        data = self.files[target]
+        kind = r.choice(["byte", "cut", "magic", "swap"])
+        if kind == "byte" and data:
+            at = r.randrange(len(data))
+            self.files[target] = data[:at] + bytes([r.randrange(256)]) + data[at + 1:]
+        elif kind == "cut" and data:
+            self.files[target] = data[:r.randrange(len(data))]
+        elif kind == "magic" and data.startswith(MAGIC):
+            self.files[target] = b"STANDIX\n" + data[len(MAGIC):]
+        else:
+            # Another input's contents under this name.
+            self.files[target] = self.files[r.choice(sorted(present))]
+
+    def expect(self, days, lists, names, complete_only):
+        if self.damaged:
+            return
+        if len(days) > 7 or names[0][2] == "missing":
+            self.expected = (2, None, None)
+            return
+        linked = 0
+        for _, _, state in names[1:]:
+            if state == "missing":
+                break
+            linked += 1
+        if linked == 0:
+            self.expected = (2, None, None)
+            return
+        new_name = os.path.join(self.dirs["NEW"], "NODELIST.%03d" % days[linked])
+        if complete_only and linked != len(days) - 1:
+            self.expected = (0, new_name, None)
+        else:
+            self.expected = (0, new_name, lists[linked])
+
+
+class NothingLost(ToolCase):
+    def snapshot(self, root):
+        found = {}
+        for folder, _, names in os.walk(root):
+            for name in names:
+                full = os.path.join(folder, name)
+                with open(full, "rb") as f:
+                    found[os.path.relpath(full, root)] = f.read()
+        return found
+
+    def run_case(self, seed):
+        layout = Layout(seed, SAMPLE)
+        root = self.path("case%d" % seed)
+        os.makedirs(root)
+        for kind in ("OLD", "EDIT", "NEW"):
+            os.makedirs(os.path.join(root, kind))
+        for name, body in STAND_INS.items():
+            self.write(os.path.join(root, name), body.encode(), 0o755)
+        for name, data in layout.files.items():
+            self.write(os.path.join(root, name), data)
+        before = self.snapshot(root)
+        saved_dir, self.dir = self.dir, root
+        try:
+            r = self.run_tool(layout.args, layout.when)
+        finally:
+            self.dir = saved_dir
+        after = self.snapshot(root)
+        context = "seed %d: %s at %s\n%r" % (seed, " ".join(layout.args), layout.when, r)
+        self.check(layout, before, after, r, context)
+
+    def check(self, layout, before, after, r, context):
+        self.assertIn(r.status, (0, 1, 2, 3), context)
+        inputs = self.inputs(r.out)
+        new_list = self.new_list(r.out)
+        gone = set(before) - set(after)
+        if gone:
+            self.assertEqual(r.status, 0, "files deleted after a failed run: %s\n%s" % (sorted(gone), context))
+            self.assertTrue(sound_list(lookup(after, new_list)), "deleted with an unsound new list\n" + context)
+            allowed = {key(p) for p in inputs} | {key(archive_of(p)) for p in inputs}
+            for name in gone:
+                self.assertIn(key(name), allowed, "%s deleted but not an input\n%s" % (name, context))
+        archive = self.archive(r.out)
+        for name in set(before) & set(after):
+            if before[name] != after[name]:
+                self.assertIn(key(name), {key(new_list or ""), key(archive or "")},
+                              "%s changed\n%s" % (name, context))
+        cleaned = any(a in ("/KILL", "/CLEAN") for a in layout.args)
+        for name in set(after) - set(before):
+            if key(name) in {key(new_list or ""), key(archive or "")}:
+                continue
+            self.assertIn(key(name), {key(p) for p in inputs}, "%s appeared\n%s" % (name, context))
+            if cleaned and r.status in (0, 1):
+                self.fail("extracted %s was not deleted\n%s" % (name, context))
+        if layout.expected is not None:
+            status, name, data = layout.expected
+            self.assertEqual(r.status, status, context)
+            if name is not None:
+                self.assertIsNotNone(new_list, context)
+                self.assertEqual(key(new_list), key(name), context)
+                if data is not None:
+                    self.assertEqual(lookup(after, new_list), data, context)
+
+    @staticmethod
+    def inputs(out):
+        found = []
+        for line in out.splitlines():
+            for lead in ("Old nodelist: ", "Applying edit file: "):
+                if line.startswith(lead):
+                    found.append(host(line[len(lead):].split(" is ")[0]))
+        return found
+
+    @staticmethod
+    def new_list(out):
+        for line in out.splitlines():
+            if line.startswith("Writing new nodelist: "):
+                return host(line[len("Writing new nodelist: "):])
+        return None
+
+    @staticmethod
+    def archive(out):
+        for line in out.splitlines():
+            if line.startswith("Creating archive: "):
+                return host(line[len("Creating archive: "):])
+        return None
+
+    def test_random_runs(self):
+        if ONE_SEED is not None:
+            seeds = [int(ONE_SEED)]
+        else:
+            seeds = [BASE_SEED + n for n in range(CASES)]
+        started = time.monotonic()
+        ran = 0
+        for seed in seeds:
+            if time.monotonic() - started > TIME_BUDGET:
+                print("\nnothing lost: time is up after %d of %d cases" % (ran, len(seeds)))
+                break
+            self.run_case(seed)
+            ran += 1
+
+
+def host(dos_path):
+    return dos_path.replace("\\", "/")
+
+
+def lookup(files, path):
+    """The bytes of |path| in a snapshot, found without regard to case."""
+    for name, data in files.items():
+        if path is not None and key(name) == key(path):
+            return data
+    return b""
+
+
+def key(path):
+    """Names compare as the tool finds them: without regard to case."""
+    return os.path.normpath(path).upper()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,107 @@
+"""Representative runs under valgrind's memcheck: no invalid read or write, no
+use of unset memory, no leak. The clock library is preloaded into the tool
+under valgrind as in every other case. Registered for builds without
+sanitizers only, which valgrind cannot run."""
+
+import datetime
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+import harness
+from harness import BAD_CRC, BANNER, SAMPLE, ToolCase, day_of, make_diff, make_list, week_chain
+
+VALGRIND = os.environ.get("TOLVANE_VALGRIND") or shutil.which("valgrind")
+FRIDAY = datetime.date(2026, 12, 18)
+WHEN = "2026-12-18 12:00:00"
+OLD_DAY = day_of(FRIDAY - datetime.timedelta(weeks=1))
+NEW_DAY = day_of(FRIDAY)
+SHM = "/dev/shm"
+FAKETIME_SHM = re.compile(r"^(?:faketime_shm_|sem\.faketime_sem_)(\d+)$")
+
+
+def faketime_leftovers():
+    """The clock library's shared-memory names whose process is gone. Under
+    valgrind the library does not remove them when the tool ends."""
+    if not os.path.isdir(SHM):
+        return []
+    found = []
+    for name in os.listdir(SHM):
+        match = FAKETIME_SHM.match(name)
+        if match and not os.path.exists("/proc/" + match.group(1)):
+            found.append(os.path.join(SHM, name))
+    return found
+
+
+class Memcheck(ToolCase):
+    def setUp(self):
+        super().setUp()
+        if not VALGRIND:
+            self.skipTest("valgrind is missing: install Debian's valgrind package")
+
+    def run_checked(self, args):
+        """Runs the tool under memcheck; any error makes valgrind end the
+        process with status 99 and write its report to standard error."""
+        before = set(faketime_leftovers())
+        saved = harness.LAUNCHER
+        harness.LAUNCHER = [VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
+                            "--errors-for-leak-kinds=definite,indirect,possible", "--trace-children=no"] + saved
+        try:
+            r = self.run_tool(args, WHEN)
+        finally:
+            harness.LAUNCHER = saved
+            for name in set(faketime_leftovers()) - before:
+                try:
+                    os.remove(name)
+                except OSError:
+                    pass
+        self.assertNotEqual(r.status, 99, r)
+        return r
+
+    def test_six_generated_weeks_packed_and_cleaned(self):
+        if not SAMPLE:
+            self.skipTest("TOLVANE_SAMPLE is not set")
+        subprocess.run([SAMPLE, "--out", self.dir, "--friday", FRIDAY.isoformat(), "--weeks", "6",
+                        "--size", "150000", "--seed", "11"], check=True, stdout=subprocess.DEVNULL)
+        self.logging_archiver("arc")
+        r = self.run_checked(["/ARCHIVE", "/CLEAN"])
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.err, BANNER)
+        with open(self.path("expected/NODELIST.%03d" % NEW_DAY), "rb") as f:
+            self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), f.read())
+        self.assertIn("[aw]", self.log_of("arc"))
+
+    def test_extracted_with_pk_programs_and_killed(self):
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
+        self.write("NODELIST.%03d" % OLD_DAY, lists[0])
+        self.write("NODEDIFF.A%02d" % (NEW_DAY % 100), b"stand-in archive")
+        self.write("stored.diff", diffs[0])
+        self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
+        r = self.run_checked(["/PK", "/KILL"])
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.err, BANNER)
+        self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])
+        self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
+
+    def test_bad_checksum(self):
+        old = make_list(b";A old", [b"a" * 300, b"b"]) + b"\x1a"
+        self.write("NODELIST.%03d" % OLD_DAY, old)
+        self.write("NODEDIFF.%03d" % NEW_DAY, make_diff(old, b";A new : 11111\r\n", [b"C3"]))
+        r = self.run_checked([])
+        self.assertEqual(r.status, 1, r)
+        self.assertEqual(r.err, BANNER + BAD_CRC)
+
+    def test_abort_on_a_command_error(self):
+        old = make_list(b";A old", [b"a", b"b"]) + b"\x1a"
+        self.write("NODELIST.%03d" % OLD_DAY, old)
+        self.write("NODEDIFF.%03d" % NEW_DAY, make_diff(old, b";A new : 00000\r\n", [b"C1", b"x" * 400]))
+        r = self.run_checked(["/KILL"])
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, BANNER + 'ABORT -- Edit command error "%s" in NODEDIFF.%03d\n\n'
+                         % ("x" * 255, NEW_DAY))
+
+
+if __name__ == "__main__":
+    unittest.main()
