@@ -2,43 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
+
+#include "platform/test_host.h"
 
 namespace {
 
-// Sets the zone for the duration of a test and puts the old one back.
+// Uses one of |zones| for the duration of a test and puts the old zone back.
 struct ZoneScope {
-  std::string saved;
-  bool had;
-  explicit ZoneScope(const char* zone) {
-    const char* old = getenv("TZ");
-    had = old != nullptr;
-    if (had) saved = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneScope() {
-    if (had) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
-    tzset();
-  }
+  bool usable;
+  explicit ZoneScope(std::initializer_list<const char*> zones) : usable(test_use_zone(zones)) {}
+  ~ZoneScope() { test_restore_zone(); }
 };
 
-// The moment of a local wall-clock time in the current zone.
-int64_t local_moment(int year, int month, int day, int hour, int minute, int is_dst) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_isdst = is_dst;
-  return static_cast<int64_t>(mktime(&fields));
-}
-
 TEST(CalendarTest, WorkedExamplesInAZoneWithDaylightSaving) {
-  ZoneScope zone("EST5EDT,M4.1.0,M10.5.0");
+  // Daylight saving from the first Sunday in April to the last Sunday in
+  // October, as US Eastern time had it in 1988.
+  ZoneScope zone({"EST5EDT,M4.1.0,M10.5.0", "EST5EDT"});
+  if (!zone.usable) GTEST_SKIP() << "needs TZ=EST5EDT when the process starts on this host";
   struct Case {
     int year, month, day, hour, minute, is_dst;
     int weeks_back;
@@ -60,23 +41,25 @@ TEST(CalendarTest, WorkedExamplesInAZoneWithDaylightSaving) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day) +
                  " weeks back " + std::to_string(c.weeks_back));
-    int64_t now = local_moment(c.year, c.month, c.day, c.hour, c.minute, c.is_dst);
+    int64_t now = test_local_moment(c.year, c.month, c.day, c.hour, c.minute, c.is_dst);
     LocalTime target{};
     int64_t moment = release_day_at(now, 5, static_cast<int16_t>(-7 * c.weeks_back), &target);
     EXPECT_EQ(target.weekday, 5);
     EXPECT_EQ(target.month, c.want_month);
     EXPECT_EQ(target.day, c.want_day);
     EXPECT_EQ(day_number(target), c.want_day_number);
-    std::time_t as_time = static_cast<std::time_t>(moment);
-    std::tm fields{};
-    localtime_r(&as_time, &fields);
-    EXPECT_EQ(fields.tm_hour, c.want_hour);
-    EXPECT_EQ(fields.tm_min, c.want_minute);
+    int hour = -1;
+    int minute = -1;
+    ASSERT_TRUE(test_local_clock(moment, &hour, &minute));
+    EXPECT_EQ(hour, c.want_hour);
+    EXPECT_EQ(minute, c.want_minute);
   }
 }
 
 TEST(CalendarTest, DatesPastTwentyThirtyEight) {
-  ZoneScope zone("UTC0");
+  // The answer is the same in either zone.
+  ZoneScope zone({"UTC0", "EST5EDT"});
+  if (!zone.usable) GTEST_SKIP() << "needs TZ=UTC0 or TZ=EST5EDT when the process starts on this host";
   // Wednesday 20 January 2038 12:00 UTC; a 32-bit clock wraps the next day.
   int64_t now = int64_t{2147601600};
   LocalTime target{};
@@ -88,8 +71,10 @@ TEST(CalendarTest, DatesPastTwentyThirtyEight) {
 }
 
 TEST(CalendarTest, DatesBefore1980AreComputedLikeAnyOther) {
-  ZoneScope zone("UTC0");
-  int64_t now = local_moment(1980, 1, 9, 12, 0, 0);  // a Wednesday
+  // The answer is the same in either zone.
+  ZoneScope zone({"UTC0", "EST5EDT"});
+  if (!zone.usable) GTEST_SKIP() << "needs TZ=UTC0 or TZ=EST5EDT when the process starts on this host";
+  int64_t now = test_local_moment(1980, 1, 9, 12, 0, 0);  // a Wednesday
   LocalTime target{};
   release_day_at(now, 5, -42, &target);
   EXPECT_EQ(target.year, 1979);

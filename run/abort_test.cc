@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -24,10 +23,10 @@ TEST(AbortDeathTest, LongMessagesAreNeverCut) {
 }
 
 TEST(AbortDeathTest, EndFlushesFilesBeingWritten) {
-  char path[] = "/tmp/tolvane-abort-XXXXXX";
-  int fd = mkstemp(path);
-  ASSERT_GE(fd, 0);
-  close(fd);
+  // A fixed name in the current directory: where the dying process runs this
+  // test again from its start (Windows), it must write the same file.
+  const char* path = "tolvane-abort-flush.tmp";
+  std::remove(path);
   EXPECT_EXIT(
       {
         FILE* file = fopen(path, "wb");
@@ -37,10 +36,11 @@ TEST(AbortDeathTest, EndFlushesFilesBeingWritten) {
       },
       testing::ExitedWithCode(3), "");
   FILE* file = fopen(path, "rb");
+  ASSERT_NE(file, nullptr);
   char text[32] = {};
   size_t got = fread(text, 1, sizeof text - 1, file);
   fclose(file);
-  unlink(path);
+  std::remove(path);
   EXPECT_EQ(std::string(text, got), "line one\r\n");
 }
 

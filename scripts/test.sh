@@ -16,3 +16,5 @@ bash scripts/package.sh
 # The fuzz targets, a minute each on copies of their seed corpora.
 echo "=== fuzz ==="
 bash scripts/fuzz.sh
+# The Windows executable, its unit tests and end-to-end cases under wine.
+bash scripts/windows.sh

@@ -2,12 +2,20 @@
 
 The tool's clock is set with faketime, its zone with TZ. Lists are made here
 with their checksums; archivers are small scripts that log their arguments.
+
+With TOLVANE_HOST=windows the tool is a Windows program run by the launcher
+(wine): its console output has CR LF line ends, which are read as "\n"; the
+stand-in archivers are copies of the stand-in program TOLVANE_STANDIN; the
+PATH a case gives becomes the Windows PATH (directories below the case's
+own as relative ones); cases that cannot hold on Windows by their nature are
+skipped there with their reason.
 """
 
 import binascii
 import glob
 import datetime
 import os
+import re
 import resource
 import shlex
 import shutil
@@ -22,6 +30,63 @@ SAMPLE = os.environ.get("TOLVANE_SAMPLE", "")
 SHARED_DATA = os.environ.get("TOLVANE_SHARED_DATA", "")
 # A launcher that runs the tool, such as an emulator; empty on the build host.
 LAUNCHER = shlex.split(os.environ.get("TOLVANE_LAUNCHER", ""))
+WINDOWS = os.environ.get("TOLVANE_HOST", "") == "windows"
+STANDIN = os.environ.get("TOLVANE_STANDIN", "")
+
+
+def posix_only(reason):
+    """Skips a case, or a class of cases, on Windows, where it cannot hold."""
+    return unittest.skipIf(WINDOWS, "POSIX only: " + reason)
+
+
+# The shell actions of stand-in archivers that have a Windows form:
+# [ "$1" = WORD ] && cp FROM TO && rm -f FILE, the first and last parts
+# optional.
+_ACTION = re.compile(r'(?:\[ "\$1" = (?P<when>\S+) \] && )?cp (?P<source>"[^"]*"|\S+) (?P<target>"[^"]*"|\S+)'
+                     r'(?: && rm -f (?P<remove>"[^"]*"|\S+))?')
+
+
+def windows_action(action):
+    """The settings of the Windows stand-in that do what the shell |action|
+    does, or None when it has no Windows form."""
+    match = _ACTION.fullmatch(action.strip())
+    if not match:
+        return None
+
+    def operand(text):
+        return re.sub(r"\$(\d)", r"{\1}", text.strip('"'))
+
+    settings = [("copy", operand(match["source"]) + " " + operand(match["target"]))]
+    if match["remove"]:
+        settings.append(("remove", operand(match["remove"])))
+    if match["when"]:
+        settings.append(("when", match["when"]))
+    return settings
+
+
+def argument_log(*args):
+    """What a logging stand-in archiver logs when the tool hands it |args|:
+    the count, then each argument as "[arg]" on a line of its own. On
+    Windows the program gets one command line, the arguments joined by
+    single spaces, and logs its words: "oc a" shows as two."""
+    if WINDOWS:
+        args = " ".join(args).split(" ") if args else []
+    return "%d\n" % len(args) + "".join("[%s]\n" % arg for arg in args)
+
+
+def windows_path(path, base):
+    """The Windows PATH for a POSIX one: directories below |base| relative to
+    it, any other as a path on drive Z:, where wine shows the whole tree."""
+    dirs = []
+    for d in path.split(":"):
+        if not d:
+            continue
+        if d == base or d.startswith(base + os.sep):
+            d = os.path.relpath(d, base)
+        elif d.startswith("/"):
+            d = "Z:" + d
+        dirs.append(d.replace("/", "\\"))
+    return ";".join(dirs)
 
 
 def find_libfaketime():
@@ -117,10 +182,15 @@ def weekly_pair(title_old, title_new, lines, changed_lines=None):
 
 
 class Result:
-    def __init__(self, status, out, err):
+    """What a run gave: its status, and its output as text with "\n" line
+    ends (raw_out and raw_err hold the bytes as written)."""
+
+    def __init__(self, status, out, err, raw_out=b"", raw_err=b""):
         self.status = status
         self.out = out
         self.err = err
+        self.raw_out = raw_out
+        self.raw_err = raw_err
 
     def __repr__(self):
         return "status %r\nstdout:\n%s\nstderr:\n%s" % (self.status, self.out, self.err)
@@ -138,6 +208,8 @@ class ToolCase(unittest.TestCase):
             self.fail("libfaketime is missing: install Debian's faketime package")
         self.dir = tempfile.mkdtemp(prefix="tolvane-e2e-")
         self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        # Stand-in programs and their settings, which files() leaves out.
+        self.standin_files = set()
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -164,15 +236,40 @@ class ToolCase(unittest.TestCase):
         for root, _, names in os.walk(self.dir):
             for name in names:
                 found.add(os.path.relpath(os.path.join(root, name), self.dir))
-        return found
+        return found - self.standin_files
 
     def script(self, name, body):
         """An executable shell script, such as a stand-in archiver."""
+        if WINDOWS:
+            self.skipTest("POSIX only: a shell script as a program")
         return self.write(name, ("#!/bin/sh\n" + body).encode(), 0o755)
+
+    def standin(self, name, settings):
+        """A copy of the Windows stand-in program under |name|, with ".exe"
+        added to a name without extension, and its |settings| (pairs)."""
+        if not STANDIN:
+            self.skipTest("TOLVANE_STANDIN is not set")
+        program = name if "." in os.path.basename(name) else name + ".exe"
+        full = self.path(program)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        shutil.copyfile(STANDIN, full)
+        self.write(program + ".cfg", "".join("%s %s\n" % setting for setting in settings).encode())
+        self.standin_files |= {program, program + ".cfg"}
+        return full
 
     def logging_archiver(self, name, action="", status=0):
         """A stand-in archiver that logs its arguments, one per line, to
-        NAME.log, does |action| and ends with |status|."""
+        NAME.log, does |action| and ends with |status|. On Windows its
+        arguments are the words of its command line, and |action| must have
+        a Windows form (windows_action)."""
+        if WINDOWS:
+            settings = [("log", name.replace("/", "_") + ".log"), ("status", str(status))]
+            if action:
+                translated = windows_action(action)
+                if translated is None:
+                    self.skipTest("POSIX only: the stand-in action %r" % action)
+                settings += translated
+            return self.standin(name, settings)
         log = self.path(name.replace("/", "_") + ".log")
         body = ('printf "%%s\\n" "$#" >> %s\nfor a in "$@"; do printf "[%%s]\\n" "$a" >> %s; done\n%s\nexit %d\n'
                 % (shlex.quote(log), shlex.quote(log), action, status))
@@ -190,6 +287,13 @@ class ToolCase(unittest.TestCase):
         env = dict(os.environ)
         env["TZ"] = zone
         env["PATH"] = path if path is not None else "/usr/bin:/bin"
+        if WINDOWS:
+            # Wine puts WINEPATH in front of the Windows PATH of its prefix.
+            env["PATH"] = os.environ.get("PATH", "/usr/bin:/bin")
+            env.pop("WINEPATH", None)
+            if path is not None:
+                env["WINEPATH"] = windows_path(path, self.dir)
+            env["NO_FAKE_STAT"] = "1"
         # The clock starts at |when|, local time in |zone|, and runs on.
         env["LD_PRELOAD"] = LIBFAKETIME or ""
         env["FAKETIME"] = "@" + when
@@ -205,7 +309,10 @@ class ToolCase(unittest.TestCase):
         command = LAUNCHER + [TOLVANE] + list(args)
         done = subprocess.run(command, cwd=self.dir, env=env, capture_output=True, timeout=120,
                               preexec_fn=limits)
-        return Result(done.returncode, done.stdout.decode("latin-1"), done.stderr.decode("latin-1"))
+        out, err = done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
+        if WINDOWS:
+            out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
+        return Result(done.returncode, out, err, done.stdout, done.stderr)
 
 
 def friday_days(last_friday, weeks):

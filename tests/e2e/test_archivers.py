@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import BANNER, SHARED_DATA, ToolCase, day_of, have, week_chain
+from harness import BANNER, SHARED_DATA, ToolCase, argument_log, day_of, have, posix_only, week_chain
 
 FRIDAY = datetime.date(2026, 12, 18)
 WHEN = "2026-12-18 12:00:00"
@@ -38,14 +38,16 @@ class Vectors(ToolCase):
         self.logging_archiver("PKARC")
         r = self.run_tool(["/PK", "/ARCHIVE"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("PKARC"), "3\n[oc a]\n[NODELIST.A%02d]\n[NODELIST.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+        self.assertEqual(self.log_of("PKARC"),
+                         argument_log("oc a", "NODELIST.A%02d" % (NEW_DAY % 100), "NODELIST.%03d" % NEW_DAY))
 
     def test_packer_named_on_the_command_line_asks_for_the_archive(self):
         self.lay_out()
         self.logging_archiver("mypack")
         r = self.run_tool(["/X=myunpack,mypack"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertIn("[oc a]", self.log_of("mypack"))
+        self.assertEqual(self.log_of("mypack"),
+                         argument_log("oc a", "NODELIST.A%02d" % (NEW_DAY % 100), "NODELIST.%03d" % NEW_DAY))
 
     def test_extract_with_arc(self):
         self.lay_out(diff_in_archive=True)
@@ -62,6 +64,7 @@ class Vectors(ToolCase):
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.log_of("PKXARC"), "4\n[/r]\n[NODEDIFF.A%02d]\n[]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
 
+    @posix_only("paths reach programs in host form there; Windows passes them as composed (test_windows)")
     def test_directories_are_passed_in_host_form(self):
         lists, diffs = week_chain([OLD_DAY, NEW_DAY])
         self.write("nl/NODELIST.%03d" % OLD_DAY, lists[0])
@@ -126,6 +129,7 @@ class Vectors(ToolCase):
                 self.assertEqual("Error creating archive" in r.out, not runs, r)
 
 
+@posix_only("Debian's arc is a Linux program, and the lower-case member rule is for POSIX hosts")
 class RealArc(ToolCase):
     def setUp(self):
         super().setUp()

@@ -9,7 +9,7 @@ import subprocess
 import unittest
 
 import harness
-from harness import (BAD_CRC, BANNER, WARNING_LINE, ToolCase, body_lines, day_of, first_line, have,
+from harness import (BAD_CRC, BANNER, WARNING_LINE, ToolCase, body_lines, day_of, first_line, have, posix_only,
                      week_chain)
 
 FRIDAY = datetime.date(2026, 12, 18)
@@ -84,6 +84,7 @@ class FaultCase(ToolCase):
         return lists
 
 
+@posix_only("file modes and a user without privileges (setpriv)")
 class Unprivileged(FaultCase):
     """Runs the tool as an ordinary user, for whom file modes count: as root
     through setpriv, otherwise as the user running the tests."""
@@ -306,6 +307,7 @@ FAILING_PROGRAMS = [
 ]
 
 
+@posix_only("the failing programs are shell scripts, modes and signals; test_windows fails Windows programs")
 class FailingArchivers(FaultCase):
     def put_program(self, name, body, mode):
         if body is not None:

@@ -20,7 +20,7 @@ import tempfile
 import time
 import unittest
 
-from harness import SAMPLE, ToolCase, crc16, day_of, week_chain
+from harness import SAMPLE, ToolCase, crc16, day_of, posix_only, week_chain
 
 BASE_SEED = 20261218
 CASES = int(os.environ.get("TOLVANE_NOTHING_LOST_CASES", "250"))
@@ -219,6 +219,7 @@ class Layout:
             self.expected = (0, new_name, lists[linked])
 
 
+@posix_only("the stand-in archivers are shell scripts with an archive format of their own")
 class NothingLost(ToolCase):
     def snapshot(self, root):
         found = {}

@@ -6,7 +6,7 @@ import subprocess
 import unittest
 
 from harness import (BAD_CRC, BANNER, SAMPLE, USAGE, WARNING_LINE, ToolCase, day_of, make_diff, make_list,
-                     first_line, week_chain)
+                     first_line, posix_only, week_chain)
 
 FRIDAY = datetime.date(2026, 12, 18)
 WHEN = "2026-12-18 12:00:00"
@@ -277,6 +277,7 @@ class CleanUp(WeeklyRun):
 
 
 class Mends(WeeklyRun):
+    @posix_only("a file-size limit (RLIMIT_FSIZE); under wine the C runtime takes a write it cuts short for whole")
     def test_write_error_is_not_success(self):
         days, lists = self.lay_out(1)
         self.logging_archiver("arc")

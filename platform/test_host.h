@@ -1,0 +1,33 @@
+// What tests need of the host beyond platform.h: choosing the time zone and
+// reading wall-clock times in it. Only the unit tests link this; the build
+// picks test_host_posix.cc or test_host_win32.cc.
+#ifndef TOLVANE_PLATFORM_TEST_HOST_H_
+#define TOLVANE_PLATFORM_TEST_HOST_H_
+
+#include <cstdint>
+#include <initializer_list>
+
+// Makes one of |zones| (TZ values that name the same rules for the dates a
+// test uses) the zone that platform_local_time follows, until
+// test_restore_zone. A POSIX host takes the first and sets TZ. Windows reads
+// its zone once, when the process starts, so there the zone is usable only
+// when the process was started with one of |zones| in TZ (under wine, which
+// reads TZ), and nothing is changed. Returns false when no zone of |zones|
+// can be had; the caller then skips.
+bool test_use_zone(std::initializer_list<const char*> zones);
+
+// Puts back the zone that was in use before test_use_zone.
+void test_restore_zone();
+
+// The moment (seconds since 1970-01-01 00:00 UTC) of the wall-clock reading
+// |year|-|month|-|day| |hour|:|minute| in the zone in use. |is_dst| says
+// which of two readings an hour that occurs twice means (1 the first, in
+// daylight saving). Returns the moment; -1 when the reading cannot be
+// converted.
+int64_t test_local_moment(int year, int month, int day, int hour, int minute, int is_dst);
+
+// Stores the wall-clock hour and minute of the moment |t| in the zone in use
+// into |hour| and |minute|. Returns false when |t| cannot be converted.
+bool test_local_clock(int64_t t, int* hour, int* minute);
+
+#endif  // TOLVANE_PLATFORM_TEST_HOST_H_

@@ -1,0 +1,66 @@
+// test_host.h on Windows: the zone is the one the process started with; wall
+// clock readings are converted by the same rules as platform_local_time.
+#include "platform/test_host.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win32_zone.h"
+
+namespace {
+
+constexpr int64_t kEpochDifference = 11644473600;  // seconds from 1601 to 1970
+constexpr int64_t kTicksPerSecond = 10000000;
+
+bool to_systemtime(int64_t t, SYSTEMTIME* out) {
+  if (t < -kEpochDifference) return false;
+  ULARGE_INTEGER ticks;
+  ticks.QuadPart = static_cast<ULONGLONG>(t + kEpochDifference) * kTicksPerSecond;
+  FILETIME time;
+  time.dwLowDateTime = ticks.LowPart;
+  time.dwHighDateTime = ticks.HighPart;
+  return FileTimeToSystemTime(&time, out) != 0;
+}
+
+}  // namespace
+
+bool test_use_zone(std::initializer_list<const char*> zones) {
+  const char* started = std::getenv("TZ");
+  if (started == nullptr) return false;
+  for (const char* zone : zones) {
+    if (std::strcmp(zone, started) == 0) return true;
+  }
+  return false;
+}
+
+void test_restore_zone() {}
+
+int64_t test_local_moment(int year, int month, int day, int hour, int minute, int) {
+  SYSTEMTIME local{};
+  local.wYear = static_cast<WORD>(year);
+  local.wMonth = static_cast<WORD>(month);
+  local.wDay = static_cast<WORD>(day);
+  local.wHour = static_cast<WORD>(hour);
+  local.wMinute = static_cast<WORD>(minute);
+  TIME_ZONE_INFORMATION rules = win32_zone_rules(year);
+  SYSTEMTIME utc;
+  FILETIME time;
+  if (!TzSpecificLocalTimeToSystemTime(&rules, &local, &utc) || !SystemTimeToFileTime(&utc, &time)) return -1;
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  return static_cast<int64_t>(ticks.QuadPart / kTicksPerSecond) - kEpochDifference;
+}
+
+bool test_local_clock(int64_t t, int* hour, int* minute) {
+  SYSTEMTIME utc;
+  SYSTEMTIME local;
+  if (!to_systemtime(t, &utc)) return false;
+  TIME_ZONE_INFORMATION rules = win32_zone_rules(utc.wYear);
+  if (!SystemTimeToTzSpecificLocalTime(&rules, &utc, &local)) return false;
+  *hour = local.wHour;
+  *minute = local.wMinute;
+  return true;
+}

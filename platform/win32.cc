@@ -1,0 +1,256 @@
+// The host services of platform.h on Windows.
+//
+// Windows paths are DOS paths: a name the tool composed is handed to the
+// system as it is, and the system's own rules (names without regard to case,
+// "?" in patterns, hidden and system attributes) apply. Programs are found by
+// the DOS rules: ".com" before ".exe", the current directory before PATH.
+#include "platform/platform.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32_zone.h"
+
+namespace {
+
+// Seconds from 1601-01-01 (the origin of FILETIME) to 1970-01-01.
+constexpr int64_t kEpochDifference = 11644473600;
+constexpr int64_t kTicksPerSecond = 10000000;
+// The longest command line a program is given, counted from the space that
+// follows its name; only the first kPathScanLength characters of PATH count.
+constexpr size_t kMaxCommandTail = 125;
+constexpr size_t kPathScanLength = 127;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool has_drive(const char* path) {
+  return ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) && path[1] == ':';
+}
+
+// The file-name part of |path|: what follows its last separator or drive.
+const char* last_component(const char* path) {
+  const char* name = has_drive(path) ? path + 2 : path;
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (is_separator(*p)) name = p + 1;
+  }
+  return name;
+}
+
+// Neither a directory, nor hidden, nor a system file.
+bool is_ordinary(DWORD attributes) {
+  return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+}
+
+// The name of a found file as DOS sees it: the short name when the system
+// keeps one apart from a long name.
+void copy_dos_name(const WIN32_FIND_DATAA& found, char* name) {
+  const char* source = found.cAlternateFileName[0] != '\0' ? found.cAlternateFileName : found.cFileName;
+  size_t n = std::strlen(source);
+  if (n > 12) n = 12;
+  std::memcpy(name, source, n);
+  name[n] = '\0';
+}
+
+int64_t filetime_to_seconds(const FILETIME& time) {
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  return static_cast<int64_t>(ticks.QuadPart / kTicksPerSecond) - kEpochDifference;
+}
+
+// The SYSTEMTIME of the moment |t|; false before 1601 or past 30827.
+bool seconds_to_systemtime(int64_t t, SYSTEMTIME* out) {
+  if (t < -kEpochDifference || t > INT64_MAX / kTicksPerSecond - kEpochDifference) return false;
+  ULARGE_INTEGER ticks;
+  ticks.QuadPart = static_cast<ULONGLONG>(t + kEpochDifference) * kTicksPerSecond;
+  FILETIME time;
+  time.dwLowDateTime = ticks.LowPart;
+  time.dwHighDateTime = ticks.HighPart;
+  return FileTimeToSystemTime(&time, out) != 0;
+}
+
+// Seconds from |from| to |to|, both wall-clock readings.
+int64_t seconds_between(const SYSTEMTIME& from, const SYSTEMTIME& to) {
+  FILETIME a;
+  FILETIME b;
+  SystemTimeToFileTime(&from, &a);
+  SystemTimeToFileTime(&to, &b);
+  return filetime_to_seconds(b) - filetime_to_seconds(a);
+}
+
+bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Days from 1 January to the first of |month| (1 .. 12).
+int days_before_month(int year, int month) {
+  static const int kDays[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  return kDays[month - 1] + (month > 2 && is_leap_year(year) ? 1 : 0);
+}
+
+// True when |path| names a file that is not a directory.
+bool program_is_there(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The first of the names that |base| stands for that is there: |base|
+// itself when its last component holds ".", else |base| with ".com", then
+// with ".exe". Empty when none is there.
+std::string first_candidate(const std::string& base) {
+  if (std::strchr(last_component(base.c_str()), '.') != nullptr) {
+    return program_is_there(base) ? base : std::string();
+  }
+  for (const char* extension : {".com", ".exe"}) {
+    if (program_is_there(base + extension)) return base + extension;
+  }
+  return std::string();
+}
+
+// The program file that |name| names: tried as given, then, unless it
+// starts at a root or a drive, in each directory of PATH in order.
+std::string find_program(const char* name) {
+  if (name[0] == '\0') return std::string();
+  std::string found = first_candidate(name);
+  if (!found.empty() || is_separator(name[0]) || has_drive(name)) return found;
+  const char* value = std::getenv("PATH");
+  if (value == nullptr) return std::string();
+  std::string path(value, strnlen(value, kPathScanLength));
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (!dir.empty()) {
+      if (!is_separator(dir.back())) dir += '\\';
+      found = first_candidate(dir + name);
+      if (!found.empty()) return found;
+    }
+    start = end + 1;
+  }
+  return std::string();
+}
+
+// The status of a program that ended with |code|: the code itself when it
+// fits a byte; a code that does not (an exception, a forced end) gives a
+// non-zero value with 1 in the high byte.
+int status_of(DWORD code) {
+  if (code <= 0xff) return static_cast<int>(code);
+  return 0x100 | static_cast<int>(code & 0xff);
+}
+
+}  // namespace
+
+TIME_ZONE_INFORMATION win32_zone_rules(int year) {
+  TIME_ZONE_INFORMATION rules{};
+  DYNAMIC_TIME_ZONE_INFORMATION zone{};
+  if (GetDynamicTimeZoneInformation(&zone) != TIME_ZONE_ID_INVALID) {
+    DWORD first = 0;
+    DWORD last = 0;
+    if (GetDynamicTimeZoneInformationEffectiveYears(&zone, &first, &last) == ERROR_SUCCESS && first <= last) {
+      if (year < static_cast<int>(first)) year = static_cast<int>(first);
+      if (year > static_cast<int>(last)) year = static_cast<int>(last);
+    }
+    if (GetTimeZoneInformationForYear(static_cast<USHORT>(year), &zone, &rules)) return rules;
+  }
+  GetTimeZoneInformation(&rules);
+  return rules;
+}
+
+void platform_host_path(const char* dos_path, char* host) {
+  size_t n = strnlen(dos_path, kHostPathSize - 1);
+  std::memcpy(host, dos_path, n);
+  host[n] = '\0';
+}
+
+FILE* platform_open(const char* dos_path, const char* mode) { return std::fopen(dos_path, mode); }
+
+bool platform_find_first(const char* dos_pattern, char* name) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(dos_pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool any = false;
+  do {
+    if (is_ordinary(found.dwFileAttributes)) {
+      copy_dos_name(found, name);
+      any = true;
+    }
+  } while (!any && FindNextFileA(search, &found));
+  FindClose(search);
+  return any;
+}
+
+int platform_delete(const char* dos_path) { return DeleteFileA(dos_path) ? 0 : -1; }
+
+bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {
+  BY_HANDLE_FILE_INFORMATION info[2];
+  const char* paths[] = {dos_path_a, dos_path_b};
+  for (int i = 0; i < 2; ++i) {
+    HANDLE file = CreateFileA(paths[i], FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BOOL got = GetFileInformationByHandle(file, &info[i]);
+    CloseHandle(file);
+    if (!got) return false;
+  }
+  return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+         info[0].nFileIndexHigh == info[1].nFileIndexHigh && info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+int64_t platform_clock() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return filetime_to_seconds(now);
+}
+
+// The zone is the one the system is set to (under wine, the one that TZ
+// named when the process started); the rules of the moment's own year apply.
+bool platform_local_time(int64_t t, LocalTime* out) {
+  SYSTEMTIME utc;
+  if (!seconds_to_systemtime(t, &utc)) return false;
+  TIME_ZONE_INFORMATION rules = win32_zone_rules(utc.wYear);
+  SYSTEMTIME standard;
+  if (!seconds_to_systemtime(t - 60 * static_cast<int64_t>(rules.Bias + rules.StandardBias), &standard)) return false;
+  // Near New Year the local date may lie in the other year.
+  if (standard.wYear != utc.wYear) rules = win32_zone_rules(standard.wYear);
+  SYSTEMTIME local;
+  if (!SystemTimeToTzSpecificLocalTime(&rules, &utc, &local)) return false;
+  int64_t offset = seconds_between(utc, local);
+  int64_t standard_offset = -60 * static_cast<int64_t>(rules.Bias + rules.StandardBias);
+  out->weekday = local.wDayOfWeek;
+  out->year_day = days_before_month(local.wYear, local.wMonth) + local.wDay - 1;
+  out->is_dst = (rules.DaylightDate.wMonth != 0 && offset != standard_offset) ? 1 : 0;
+  out->year = local.wYear;
+  out->month = local.wMonth;
+  out->day = local.wDay;
+  return true;
+}
+
+int platform_run(const char* name, const char* const* args, int count) {
+  std::string tail;
+  for (int i = 0; i < count; ++i) tail += std::string(" ") + args[i];
+  if (tail.empty()) tail = " ";
+  if (tail.size() > kMaxCommandTail) return -1;
+  std::string program = find_program(name);
+  if (program.empty()) return -1;
+  // The child finds its own name first on its command line; a name with a
+  // space in it is quoted so that it stays one word. The arguments are not.
+  bool quote = program.find_first_of(" \t") != std::string::npos;
+  std::string line = (quote ? "\"" + program + "\"" : program) + tail;
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back('\0');
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return -1;
+  }
+  CloseHandle(process.hThread);
+  DWORD code = 1;
+  bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+                GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  return waited ? status_of(code) : -1;
+}

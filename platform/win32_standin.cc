@@ -1,0 +1,169 @@
+// A stand-in for an archiver program on Windows, used by the tests: it logs
+// how it was called, may copy and remove a file, and ends with a chosen exit
+// code.
+//
+// Its arguments are the words of its command line after its own name, split
+// at each single space: the tool joins the arguments by single spaces and
+// never quotes them, so an empty argument shows as an empty word, while one
+// that holds a space ("oc a") arrives as two words, as on DOS.
+//
+// It reads its settings from the file named by its own path with ".cfg"
+// added (arc.exe.cfg for arc.exe), one setting a line:
+//   log <path>        append the number of words and each word as "[word]",
+//                     one a line
+//   line <path>       append the tag and the command line after the
+//                     program's name, as "<tag>[<rest>]"
+//   tag <text>        the tag of "line" (empty by default)
+//   say <text>        write the text and a line end to standard output
+//   copy <from> <to>  copy a file; "{n}" in either stands for word n
+//   remove <path>     then delete a file; "{n}" as for copy
+//   when <text>       copy and remove only when the first word is <text>
+//   status <n>        the exit code (0 by default)
+// Without a settings file it does nothing and ends with 0.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Settings {
+  std::string log;
+  std::string line;
+  std::string tag;
+  std::string say;
+  std::string copy_from;
+  std::string copy_to;
+  std::string remove;
+  std::string when;
+  unsigned long status = 0;
+};
+
+// The value of a "key value" line, or false when the line has another key.
+bool value_of(const std::string& line, const char* key, std::string* value) {
+  size_t length = std::strlen(key);
+  if (line.compare(0, length, key) != 0 || line.size() <= length || line[length] != ' ') return false;
+  *value = line.substr(length + 1);
+  return true;
+}
+
+Settings read_settings() {
+  Settings settings;
+  char own[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
+  if (length == 0 || length >= sizeof own) return settings;
+  std::FILE* file = std::fopen((std::string(own) + ".cfg").c_str(), "r");
+  if (file == nullptr) return settings;
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+    std::string line(buffer);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    std::string value;
+    if (value_of(line, "log", &value)) settings.log = value;
+    if (value_of(line, "line", &value)) settings.line = value;
+    if (value_of(line, "tag", &value)) settings.tag = value;
+    if (value_of(line, "say", &value)) settings.say = value;
+    if (value_of(line, "when", &value)) settings.when = value;
+    if (value_of(line, "remove", &value)) settings.remove = value;
+    if (value_of(line, "status", &value)) settings.status = std::strtoul(value.c_str(), nullptr, 0);
+    if (value_of(line, "copy", &value)) {
+      size_t space = value.find(' ');
+      settings.copy_from = value.substr(0, space);
+      settings.copy_to = space == std::string::npos ? std::string() : value.substr(space + 1);
+    }
+  }
+  std::fclose(file);
+  return settings;
+}
+
+// The command line after the program's own name: the first word, or the
+// quoted text when it starts with a quote.
+const char* after_own_name(const char* line) {
+  if (*line == '"') {
+    const char* end = std::strchr(line + 1, '"');
+    return end ? end + 1 : line + std::strlen(line);
+  }
+  while (*line != '\0' && *line != ' ' && *line != '\t') ++line;
+  return line;
+}
+
+// The words of the command line after the program's name: the text after
+// the one space that follows the name, split at each space.
+std::vector<std::string> words_of(const char* rest) {
+  std::vector<std::string> words;
+  if (*rest == ' ') ++rest;
+  if (*rest == '\0') return words;
+  std::string text(rest);
+  size_t start = 0;
+  for (size_t space; (space = text.find(' ', start)) != std::string::npos; start = space + 1) {
+    words.push_back(text.substr(start, space - start));
+  }
+  words.push_back(text.substr(start));
+  return words;
+}
+
+void append(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+// |text| with each "{n}" replaced by word n (counted from 1).
+std::string expand(const std::string& text, const std::vector<std::string>& words) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '9') {
+      size_t n = static_cast<size_t>(text[i + 1] - '0');
+      if (n >= 1 && n <= words.size()) out += words[n - 1];
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool copy_file(const std::string& from, const std::string& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (out == nullptr) {
+    std::fclose(in);
+    return false;
+  }
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) std::fwrite(buffer, 1, got, out);
+  std::fclose(in);
+  return std::fclose(out) == 0;
+}
+
+}  // namespace
+
+int main() {
+  Settings settings = read_settings();
+  const char* rest = after_own_name(GetCommandLineA());
+  std::vector<std::string> words = words_of(rest);
+  if (!settings.log.empty()) {
+    std::string text = std::to_string(words.size()) + "\n";
+    for (const std::string& word : words) text += "[" + word + "]\n";
+    append(settings.log, text);
+  }
+  if (!settings.line.empty()) append(settings.line, settings.tag + "[" + rest + "]\n");
+  if (!settings.say.empty()) {
+    std::printf("%s\n", settings.say.c_str());
+    std::fflush(stdout);
+  }
+  if (settings.when.empty() || (!words.empty() && settings.when == words[0])) {
+    if (!settings.copy_from.empty() &&
+        !copy_file(expand(settings.copy_from, words), expand(settings.copy_to, words))) {
+      return 99;
+    }
+    if (!settings.remove.empty()) DeleteFileA(expand(settings.remove, words).c_str());
+  }
+  ExitProcess(static_cast<UINT>(settings.status));
+}
