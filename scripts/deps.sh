@@ -1,7 +1,11 @@
 #!/bin/bash
-# Installs what building and testing the tool needs, where it is missing.
+# Installs the Debian packages named as arguments, or by default what building
+# and testing the tool needs, where they are missing.
 set -euo pipefail
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc valgrind time groff-base man-db dpkg-dev)
+if (($#)); then
+  packages=("$@")
+fi
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
