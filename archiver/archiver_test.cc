@@ -14,48 +14,29 @@
 
 #include "cmdline/options.h"
 #include "platform/platform.h"
+#include "platform/posix_test_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Runs in a fresh directory that is the current one, with <dir>/bin first in
 // PATH, the default settings, and PATH, directory and settings restored
 // afterwards. Stand-in archivers log their name tag, their argument count
 // and each argument on a line of its own into <dir>/args.log.
-class ArchiverTest : public ::testing::Test {
+class ArchiverTest : public PosixTestDir {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tolvane-archiver-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    PosixTestDir::SetUp();
     log_ = dir_ + "/args.log";
-    old_cwd_ = fs::current_path();
-    const char* path = getenv("PATH");
-    had_path_ = path != nullptr;
-    if (had_path_) old_path_ = path;
     fs::create_directory(dir_ + "/bin");
     std::string new_path = dir_ + "/bin" + (had_path_ ? ":" + old_path_ : "");
     setenv("PATH", new_path.c_str(), 1);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
     reset_options();
   }
   void TearDown() override {
     reset_options();
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    if (had_path_) {
-      setenv("PATH", old_path_.c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-    fs::remove_all(dir_);
+    PosixTestDir::TearDown();
   }
 
   void write_logger(const std::string& path, const std::string& tag, int status = 0) {
@@ -72,11 +53,7 @@ class ArchiverTest : public ::testing::Test {
     return text;
   }
 
-  std::string dir_;
   std::string log_;
-  fs::path old_cwd_;
-  bool had_path_ = false;
-  std::string old_path_;
 };
 
 using ArchiverVectors = ArchiverTest;

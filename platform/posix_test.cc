@@ -14,48 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_test_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory that is the current directory during the test; the old
-// current directory and PATH come back afterwards.
-class PosixTest : public ::testing::Test {
+// A fresh directory that is the current directory during the test.
+class PosixTest : public PosixTestDir {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/tolvane-posix-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_cwd_ = fs::current_path();
-    const char* path = getenv("PATH");
-    had_path_ = path != nullptr;
-    if (had_path_) old_path_ = path;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-    if (had_path_) {
-      setenv("PATH", old_path_.c_str(), 1);
-    } else {
-      unsetenv("PATH");
-    }
-    fs::remove_all(dir_);
-  }
-
-  void write_file(const std::string& path, const std::string& text = "x") {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  void write_script(const std::string& path, const std::string& body, mode_t mode = 0755) {
-    write_file(path, "#!/bin/sh\n" + body);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-  }
-  std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  // The temp directory in DOS form, as "C:\TMP\TOLVANE-POSIX-..." would name it.
+  // The temp directory in DOS form, as "C:\TMP\TOLVANE-TEST-..." would name it.
   std::string dos_dir() {
     std::string dos = "C:" + dir_;
     for (char& c : dos) {
@@ -68,11 +36,6 @@ class PosixTest : public ::testing::Test {
     platform_host_path(dos.c_str(), out);
     return out;
   }
-
-  std::string dir_;
-  fs::path old_cwd_;
-  bool had_path_ = false;
-  std::string old_path_;
 };
 
 using PosixHostPath = PosixTest;
