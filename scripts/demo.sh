@@ -26,3 +26,5 @@ status=0
 echo "(exit status $status)"
 echo
 ls
+echo
+cmp "NODELIST.$day" "expected/NODELIST.$day" && echo "NODELIST.$day equals the list the generator expected."
