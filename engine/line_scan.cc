@@ -3,17 +3,28 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOLVANE_WIDE_COMPARE 1
 #endif
 
 namespace {
 
 constexpr size_t kBlock = 64;
 
+#ifdef TOLVANE_WIDE_COMPARE
+// One compare for the whole block where the CPU has 64-byte registers.
+__attribute__((target("avx512bw"))) uint64_t feeds_in_block_wide(const char* data) {
+  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data), _mm512_set1_epi8('\n'));
+}
+
+const bool kWideCompare = __builtin_cpu_supports("avx512bw");
+#endif
+
 // Bit i is set when |data[i]| is a line feed, for the first 64 bytes.
 uint64_t feeds_in_block(const char* data) {
-#if defined(__SSE2__)
+#ifdef TOLVANE_WIDE_COMPARE
+  if (kWideCompare) return feeds_in_block_wide(data);
   const __m128i feed = _mm_set1_epi8('\n');
   uint64_t mask = 0;
   for (int part = 0; part < 4; ++part) {
