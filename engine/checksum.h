@@ -12,7 +12,7 @@
 
 // The most-significant-bit-first table of the polynomial 0x1021: entry i is
 // i * 256 divided by the polynomial, eight shifts in 16 bits.
-extern const uint16_t crc_table[256];
+extern const uint16_t (&crc_table)[256];
 
 // Shifts |byte| into the low end of |crc| and returns the new register.
 uint16_t crc_step(uint8_t byte, uint16_t crc);

@@ -62,16 +62,16 @@ void fill(ListSource* source, size_t want) {
   }
 }
 
-// The length of the line that starts at |reader.begin| when the buffer holds
-// |unread| bytes from there: up to and including its line feed, at most
-// |limit| bytes, or the rest of the file. Returns 0 when the line may go on
-// past the bytes in the buffer.
-size_t length_in_buffer(const LineReader& reader, size_t unread, size_t limit) {
-  const char* start = reader.buffer + reader.begin;
-  const void* feed = memchr(start, '\n', std::min(unread, limit));
-  if (feed != nullptr) return static_cast<size_t>(static_cast<const char*>(feed) - start) + 1;
-  if (unread >= limit) return limit;
-  return reader.at_eof ? unread : 0;
+// The length of the line that starts at |reader.begin|, reading more of the
+// file when the line may go on past the buffer. Returns 0 at the end of the
+// file.
+size_t first_line_length(ListSource* source, size_t limit) {
+  LineReader& reader = source->reader;
+  size_t lines = 0;
+  size_t length = scan_lines(reader.buffer + reader.begin, reader.end - reader.begin, limit, 1, reader.at_eof, &lines);
+  if (lines > 0) return length;
+  fill(source, limit);
+  return scan_lines(reader.buffer + reader.begin, reader.end - reader.begin, limit, 1, reader.at_eof, &lines);
 }
 
 // Hands out up to |max_lines| lines of |limit| bytes at most from the file of
@@ -81,13 +81,8 @@ size_t length_in_buffer(const LineReader& reader, size_t unread, size_t limit) {
 size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span) {
   ensure_buffer(source);
   LineReader& reader = source->reader;
-  size_t length = length_in_buffer(reader, reader.end - reader.begin, limit);
-  if (length == 0) {
-    fill(source, limit);
-    size_t unread = reader.end - reader.begin;
-    if (unread == 0) return 0;
-    length = length_in_buffer(reader, unread, limit);
-  }
+  size_t length = first_line_length(source, limit);
+  if (length == 0) return 0;
   size_t start = reader.begin;
   if (reader.next_nul < start + length) {
     *span = LineView{reader.buffer + start, reader.next_nul - start};
@@ -199,10 +194,6 @@ size_t next_lines(ListSource* source, size_t max_lines, LineView* span) {
 }
 
 bool next_line(ListSource* source) { return next_lines(source, 1, &current_line) != 0; }
-
-bool read_raw_line(ListSource* source, size_t limit, LineView* line) {
-  return read_lines(source, limit, 1, line) != 0;
-}
 
 uint16_t parse_count(const char* text, size_t length) {
   size_t i = 0;

@@ -78,11 +78,6 @@ size_t next_lines(ListSource* source, size_t max_lines, LineView* span);
 // follows.
 uint16_t parse_count(const char* text, size_t length);
 
-// Reads up to one line of at most |limit| bytes from |source|'s own file,
-// without commands or chaining. Used by the engine itself and by tests.
-// Returns false at the end of the file.
-bool read_raw_line(ListSource* source, size_t limit, LineView* line);
-
 // Releases the read buffer of |source| and closes its stream. The record
 // itself stays; its path is still valid.
 void close_source(ListSource* source);

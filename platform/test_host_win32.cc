@@ -9,23 +9,6 @@
 
 #include "platform/win32_zone.h"
 
-namespace {
-
-constexpr int64_t kEpochDifference = 11644473600;  // seconds from 1601 to 1970
-constexpr int64_t kTicksPerSecond = 10000000;
-
-bool to_systemtime(int64_t t, SYSTEMTIME* out) {
-  if (t < -kEpochDifference) return false;
-  ULARGE_INTEGER ticks;
-  ticks.QuadPart = static_cast<ULONGLONG>(t + kEpochDifference) * kTicksPerSecond;
-  FILETIME time;
-  time.dwLowDateTime = ticks.LowPart;
-  time.dwHighDateTime = ticks.HighPart;
-  return FileTimeToSystemTime(&time, out) != 0;
-}
-
-}  // namespace
-
 bool test_use_zone(std::initializer_list<const char*> zones) {
   const char* started = std::getenv("TZ");
   if (started == nullptr) return false;
@@ -48,16 +31,13 @@ int64_t test_local_moment(int year, int month, int day, int hour, int minute, in
   SYSTEMTIME utc;
   FILETIME time;
   if (!TzSpecificLocalTimeToSystemTime(&rules, &local, &utc) || !SystemTimeToFileTime(&utc, &time)) return -1;
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = time.dwLowDateTime;
-  ticks.HighPart = time.dwHighDateTime;
-  return static_cast<int64_t>(ticks.QuadPart / kTicksPerSecond) - kEpochDifference;
+  return win32_filetime_to_seconds(time);
 }
 
 bool test_local_clock(int64_t t, int* hour, int* minute) {
   SYSTEMTIME utc;
   SYSTEMTIME local;
-  if (!to_systemtime(t, &utc)) return false;
+  if (!win32_seconds_to_systemtime(t, &utc)) return false;
   TIME_ZONE_INFORMATION rules = win32_zone_rules(utc.wYear);
   if (!SystemTimeToTzSpecificLocalTime(&rules, &utc, &local)) return false;
   *hour = local.wHour;

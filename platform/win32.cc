@@ -55,31 +55,13 @@ void copy_dos_name(const WIN32_FIND_DATAA& found, char* name) {
   name[n] = '\0';
 }
 
-int64_t filetime_to_seconds(const FILETIME& time) {
-  ULARGE_INTEGER ticks;
-  ticks.LowPart = time.dwLowDateTime;
-  ticks.HighPart = time.dwHighDateTime;
-  return static_cast<int64_t>(ticks.QuadPart / kTicksPerSecond) - kEpochDifference;
-}
-
-// The SYSTEMTIME of the moment |t|; false before 1601 or past 30827.
-bool seconds_to_systemtime(int64_t t, SYSTEMTIME* out) {
-  if (t < -kEpochDifference || t > INT64_MAX / kTicksPerSecond - kEpochDifference) return false;
-  ULARGE_INTEGER ticks;
-  ticks.QuadPart = static_cast<ULONGLONG>(t + kEpochDifference) * kTicksPerSecond;
-  FILETIME time;
-  time.dwLowDateTime = ticks.LowPart;
-  time.dwHighDateTime = ticks.HighPart;
-  return FileTimeToSystemTime(&time, out) != 0;
-}
-
 // Seconds from |from| to |to|, both wall-clock readings.
 int64_t seconds_between(const SYSTEMTIME& from, const SYSTEMTIME& to) {
   FILETIME a;
   FILETIME b;
   SystemTimeToFileTime(&from, &a);
   SystemTimeToFileTime(&to, &b);
-  return filetime_to_seconds(b) - filetime_to_seconds(a);
+  return win32_filetime_to_seconds(b) - win32_filetime_to_seconds(a);
 }
 
 bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -142,6 +124,23 @@ int status_of(DWORD code) {
 
 }  // namespace
 
+int64_t win32_filetime_to_seconds(const FILETIME& time) {
+  ULARGE_INTEGER ticks;
+  ticks.LowPart = time.dwLowDateTime;
+  ticks.HighPart = time.dwHighDateTime;
+  return static_cast<int64_t>(ticks.QuadPart / kTicksPerSecond) - kEpochDifference;
+}
+
+bool win32_seconds_to_systemtime(int64_t t, SYSTEMTIME* out) {
+  if (t < -kEpochDifference || t > INT64_MAX / kTicksPerSecond - kEpochDifference) return false;
+  ULARGE_INTEGER ticks;
+  ticks.QuadPart = static_cast<ULONGLONG>(t + kEpochDifference) * kTicksPerSecond;
+  FILETIME time;
+  time.dwLowDateTime = ticks.LowPart;
+  time.dwHighDateTime = ticks.HighPart;
+  return FileTimeToSystemTime(&time, out) != 0;
+}
+
 TIME_ZONE_INFORMATION win32_zone_rules(int year) {
   TIME_ZONE_INFORMATION rules{};
   DYNAMIC_TIME_ZONE_INFORMATION zone{};
@@ -201,17 +200,17 @@ bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {
 int64_t platform_clock() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  return filetime_to_seconds(now);
+  return win32_filetime_to_seconds(now);
 }
 
 // The zone is the one the system is set to (under wine, the one that TZ
 // named when the process started); the rules of the moment's own year apply.
 bool platform_local_time(int64_t t, LocalTime* out) {
   SYSTEMTIME utc;
-  if (!seconds_to_systemtime(t, &utc)) return false;
+  if (!win32_seconds_to_systemtime(t, &utc)) return false;
   TIME_ZONE_INFORMATION rules = win32_zone_rules(utc.wYear);
   SYSTEMTIME standard;
-  if (!seconds_to_systemtime(t - 60 * static_cast<int64_t>(rules.Bias + rules.StandardBias), &standard)) return false;
+  if (!win32_seconds_to_systemtime(t - 60 * static_cast<int64_t>(rules.Bias + rules.StandardBias), &standard)) return false;
   // Near New Year the local date may lie in the other year.
   if (standard.wYear != utc.wYear) rules = win32_zone_rules(standard.wYear);
   SYSTEMTIME local;

@@ -310,6 +310,10 @@ class ToolCase(unittest.TestCase):
         done = subprocess.run(command, cwd=self.dir, env=env, capture_output=True, timeout=120,
                               preexec_fn=limits)
         out, err = done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
+        # The clock library reports on standard error when a process started
+        # under wine cannot open the shared clock of the one that started it
+        # (it has ended); the fake time itself still holds.
+        err = "".join(line for line in err.splitlines(keepends=True) if not line.startswith("libfaketime: "))
         if WINDOWS:
             out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
         return Result(done.returncode, out, err, done.stdout, done.stderr)
