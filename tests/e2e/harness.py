@@ -309,14 +309,16 @@ class ToolCase(unittest.TestCase):
         command = LAUNCHER + [TOLVANE] + list(args)
         done = subprocess.run(command, cwd=self.dir, env=env, capture_output=True, timeout=120,
                               preexec_fn=limits)
-        out, err = done.stdout.decode("latin-1"), done.stderr.decode("latin-1")
         # The clock library reports on standard error when a process started
         # under wine cannot open the shared clock of the one that started it
-        # (it has ended); the fake time itself still holds.
-        err = "".join(line for line in err.splitlines(keepends=True) if not line.startswith("libfaketime: "))
+        # (it has ended); the fake time itself still holds, and its notices
+        # are not the tool's output.
+        raw_err = b"".join(line for line in done.stderr.splitlines(keepends=True)
+                           if not line.startswith(b"libfaketime: "))
+        out, err = done.stdout.decode("latin-1"), raw_err.decode("latin-1")
         if WINDOWS:
             out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
-        return Result(done.returncode, out, err, done.stdout, done.stderr)
+        return Result(done.returncode, out, err, done.stdout, raw_err)
 
 
 def friday_days(last_friday, weeks):
