@@ -132,7 +132,9 @@ void drop_lines(ListSource* source, uint16_t count) {
   }
 }
 
-// Delivers lines of the open run: from this file for "A", from below for "C".
+// Delivers lines of the open run: from this file for "A", from below for
+// "C". A copied line is never held against the header: only a line that a
+// "D" drops is.
 size_t continue_run(ListSource* source, size_t max_lines, LineView* span) {
   size_t want = std::min<size_t>(max_lines, source->run_count);
   size_t got;
@@ -140,10 +142,8 @@ size_t continue_run(ListSource* source, size_t max_lines, LineView* span) {
     got = read_lines(source, kLineLimit, want, span);
     if (got == 0) premature_eof(source);
   } else {
-    if (source->header_pending) want = 1;
     got = next_lines(source->next, want, span);
     if (got == 0) premature_eof(source->next);
-    if (source->header_pending) compare_header(source, *span);
   }
   source->run_count = static_cast<uint16_t>(source->run_count - got);
   return got;

@@ -207,16 +207,31 @@ TEST(EngineTest, LastLineWithoutLineFeedIsALine) {
   EXPECT_EQ(apply({{"OLD", "L1\r\nL2\r\nend"}, {"DIFF", lines({"L1", "D1", "C2"})}}), "L2\r\nend");
 }
 
-TEST(EngineTest, FileThatAddsFirstComparesOnItsFirstLineFromBelow) {
-  EXPECT_EQ(apply({{"OLD", kOld}, {"DIFF", lines({"L1", "A1", "N", "C2", "D2", "C1"})}}),
-            lines({"N", "L1", "L2", "L5"}));
+TEST(EngineTest, HeaderIsComparedOnTheFirstDroppedLine) {
+  // Lines added or copied before the first "D" are not held against the
+  // header; the first line that a "D" drops is.
+  EXPECT_EQ(apply({{"OLD", kOld}, {"DIFF", lines({"L1", "A1", "N", "D1", "C4"})}}),
+            lines({"N", "L2", "L3", "L4", "L5"}));
+  EXPECT_EQ(apply({{"OLD", kOld}, {"DIFF", lines({"L3", "C2", "D1", "C2"})}}), lines({"L1", "L2", "L4", "L5"}));
 }
 
-TEST(EngineDeathTest, FileThatAddsFirstIsStillChecked) {
-  expect_abort({{"NODELIST.001", kOld}, {"NODEDIFF.008", lines({"L0", "A1", "N", "C2"})}},
-               "Either NODELIST.001 or NODEDIFF.008 has been corrupted\n");
-  expect_abort({{"NODELIST.001", kOld}, {"NODEDIFF.008", lines({"L1", "A1", "N"})}},
-               "Premature EOF on NODEDIFF.008\n");
+TEST(EngineDeathTest, FileThatNeverDropsALineIsRefused) {
+  struct Case {
+    const char* what;
+    std::string diff;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"copies all and ends", lines({"L1", "C3"}), "Premature EOF on NODEDIFF.008\n"},
+      {"adds and ends", lines({"L1", "A1", "N"}), "Premature EOF on NODEDIFF.008\n"},
+      {"wrong header, never dropped", lines({"L0", "A1", "N", "C2"}), "Premature EOF on NODEDIFF.008\n"},
+      {"copied line matches, dropped one does not", lines({"L1", "C1", "D1", "C3"}),
+       "Either NODELIST.001 or NODEDIFF.008 has been corrupted\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_abort({{"NODELIST.001", kOld}, {"NODEDIFF.008", c.diff}}, c.message);
+  }
 }
 
 TEST(EngineTest, TopFileIsPulledAgainAfterItsEnd) {

@@ -97,14 +97,15 @@ RefResult ref_premature(Reference* ref, size_t level) {
 
 RefResult ref_pull(Reference* ref, size_t level, std::string* line);
 
-// Takes one line from the list below |level| for a "C" or "D" command and
-// holds the first one against the header.
-RefResult ref_take_below(Reference* ref, size_t level, std::string* line) {
+// Takes one line from the list below |level| for a "C" or "D" command. The
+// first line that a "D" drops is held against the header; copied lines never
+// are.
+RefResult ref_take_below(Reference* ref, size_t level, std::string* line, bool dropping) {
   RefResult below = ref_pull(ref, level - 1, line);
   if (below == kRefFailed) return below;
   if (below == kRefEnd) return ref_premature(ref, level - 1);
   RefFile& file = ref->files[level];
-  if (!file.header_matched) {
+  if (dropping && !file.header_matched) {
     if (*line != file.header) {
       return ref_fail(ref, std::string("Either ") + ref->files[level - 1].name + " or " + file.name +
                                " has been corrupted\n");
@@ -123,7 +124,7 @@ RefResult ref_pull_diff(Reference* ref, size_t level, std::string* line) {
   for (;;) {
     if (file.left > 0) {
       --file.left;
-      if (!file.adding) return ref_take_below(ref, level, line);
+      if (!file.adding) return ref_take_below(ref, level, line, false);
       return ref_read(&file, 255, line) ? kRefLine : ref_premature(ref, level);
     }
     std::string command;
@@ -137,7 +138,7 @@ RefResult ref_pull_diff(Reference* ref, size_t level, std::string* line) {
       file.adding = letter == 'A';
     } else if (letter == 'D') {
       for (uint32_t i = 0; i < count; ++i) {
-        RefResult taken = ref_take_below(ref, level, line);
+        RefResult taken = ref_take_below(ref, level, line, true);
         if (taken != kRefLine) return taken;
       }
     } else {

@@ -22,7 +22,11 @@ constexpr size_t kHostPathSize = 4096;
 void platform_host_path(const char* dos_path, char* host);
 
 // Opens the file that |dos_path| names with the stdio |mode| ("rb" or "wb").
-// Returns the stream, owned by the caller, or null when it cannot be opened.
+// For reading ("rb") the name's last component stands only for a regular
+// file, as find-first sees files: where names are matched ignoring case, a
+// directory or device of the exact name gives way to a regular file that
+// fits, and what was opened is checked to be one. Returns the stream, owned
+// by the caller, or null when it cannot be opened.
 FILE* platform_open(const char* dos_path, const char* mode);
 
 // Looks for the first ordinary file (not a directory, not hidden, not a
@@ -32,7 +36,8 @@ FILE* platform_open(const char* dos_path, const char* mode);
 // returns false when nothing fits.
 bool platform_find_first(const char* dos_pattern, char* name);
 
-// Deletes the file that |dos_path| names. Returns 0 on success, -1 on failure.
+// Deletes the regular file that |dos_path| names, the one that platform_open
+// would read. Returns 0 on success, -1 on failure.
 int platform_delete(const char* dos_path);
 
 // True when both DOS paths name the same existing file on disk (the same

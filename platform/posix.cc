@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -55,13 +56,28 @@ const char* dir_for_listing(const std::string& prefix) {
   return prefix.empty() ? "." : prefix.c_str();
 }
 
-// Appends to |prefix| the component |wanted| as it is spelled on disk: the
-// name itself when it exists, else the first entry of the directory in byte
-// order that equals it ignoring ASCII case, else |wanted| unchanged.
-void append_component(std::string& prefix, const std::string& wanted) {
-  std::string exact = prefix + wanted;
+bool is_regular_file(const std::string& path) {
   struct stat st;
-  if (wanted == "." || wanted == ".." || lstat(exact.c_str(), &st) == 0) {
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What a component of a path may name: anything, or only a regular file (an
+// input is never a directory, a device or a pipe).
+enum class Names { kAnything, kRegularFile };
+
+bool names_it(const std::string& path, Names kind) {
+  struct stat st;
+  if (kind == Names::kRegularFile) return is_regular_file(path);
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Appends to |prefix| the component |wanted| as it is spelled on disk: the
+// name itself when it names a |kind| of file, else the first entry of the
+// directory in byte order that equals it ignoring ASCII case and names one,
+// else |wanted| unchanged.
+void append_component(std::string& prefix, const std::string& wanted, Names kind) {
+  std::string exact = prefix + wanted;
+  if (wanted == "." || wanted == ".." || names_it(exact, kind)) {
     prefix = exact;
     return;
   }
@@ -69,29 +85,49 @@ void append_component(std::string& prefix, const std::string& wanted) {
   if (DIR* dir = opendir(dir_for_listing(prefix))) {
     while (const struct dirent* entry = readdir(dir)) {
       if (!equal_ignoring_case(entry->d_name, wanted.c_str())) continue;
-      if (best.empty() || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+      if (!best.empty() && std::strcmp(entry->d_name, best.c_str()) >= 0) continue;
+      if (names_it(prefix + entry->d_name, kind)) best = entry->d_name;
     }
     closedir(dir);
   }
   prefix += best.empty() ? wanted : best;
 }
 
-// The host form of |dos_path| (rules in the file comment).
-std::string host_path(const char* dos_path) {
+// The host form of |dos_path| (rules in the file comment). The directories
+// on the way may name anything; the last component names a |last| kind of
+// file.
+std::string host_path(const char* dos_path, Names last = Names::kAnything) {
   const char* p = skip_drive(dos_path);
   std::string result;
   std::string component;
   for (;; ++p) {
     if (*p == '\\' || *p == '/' || *p == '\0') {
-      if (!component.empty()) append_component(result, component);
+      bool final_component = *p == '\0';
+      if (!component.empty()) append_component(result, component, final_component ? last : Names::kAnything);
       component.clear();
-      if (*p == '\0') break;
+      if (final_component) break;
       result += '/';
     } else {
       component += *p;
     }
   }
   return result;
+}
+
+// Opens |host| for reading only when it is a regular file. The check is made
+// on what was opened, so nothing can change between the check and the open;
+// a pipe does not make the open wait for a writer.
+FILE* open_regular_file(const std::string& host) {
+  int fd = open(host.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* stream = fdopen(fd, "rb");
+  if (stream == nullptr) close(fd);
+  return stream;
 }
 
 // The position just behind the directory part of |dos_path| (its last
@@ -102,11 +138,6 @@ const char* name_part(const char* dos_path) {
     if (*p == '\\' || *p == '/') name = p + 1;
   }
   return name;
-}
-
-bool is_regular_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // A candidate program counts as there when it exists and is not a directory.
@@ -154,6 +185,7 @@ void platform_host_path(const char* dos_path, char* host) {
 }
 
 FILE* platform_open(const char* dos_path, const char* mode) {
+  if (std::strcmp(mode, "rb") == 0) return open_regular_file(host_path(dos_path, Names::kRegularFile));
   return std::fopen(host_path(dos_path).c_str(), mode);
 }
 
@@ -180,7 +212,7 @@ bool platform_find_first(const char* dos_pattern, char* name) {
 }
 
 int platform_delete(const char* dos_path) {
-  return unlink(host_path(dos_path).c_str()) == 0 ? 0 : -1;
+  return unlink(host_path(dos_path, Names::kRegularFile).c_str()) == 0 ? 0 : -1;
 }
 
 bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {

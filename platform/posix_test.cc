@@ -91,6 +91,53 @@ TEST_F(PosixHostPath, OpenForWritingCreatesUnderComposedName) {
   EXPECT_EQ(platform_open("MISSING\\NODELIST.239", "rb"), nullptr);
 }
 
+// For reading, a name's last component stands only for a regular file: a
+// directory, pipe or dangling link under the exact name gives way to a file
+// that fits ignoring case, and a name that fits only such entries opens
+// nothing. Deleting takes the same file.
+TEST_F(PosixHostPath, InputsAreOnlyRegularFiles) {
+  fs::create_directory("NODEDIFF.064");
+  write_file("nodediff.064", "file");
+  fs::create_directory("NODELIST.057");
+  ASSERT_EQ(mkfifo("NODELIST.050", 0644), 0);
+  fs::create_symlink("nowhere", "NODELIST.043");
+  write_file("nodelist.043", "behind a dangling link");
+  fs::create_directory("dir.1");
+  fs::create_directory("DIR.1");
+  write_file("Dir.1", "the only file");
+  fs::create_symlink("nodediff.064", "LINK.064");
+  struct Row {
+    const char* dos;
+    const char* read;  // the bytes read, or null when nothing opens
+  } rows[] = {
+      {"NODEDIFF.064", "file"},
+      {"nodediff.064", "file"},
+      {"NODELIST.057", nullptr},
+      {"NODELIST.050", nullptr},
+      {"NODELIST.043", "behind a dangling link"},
+      {"DIR.1", "the only file"},
+      {"LINK.064", "file"},
+      {"NODEDIFF.064\\", nullptr},
+  };
+  for (const Row& row : rows) {
+    std::FILE* f = platform_open(row.dos, "rb");
+    if (row.read == nullptr) {
+      EXPECT_EQ(f, nullptr) << row.dos;
+      if (f != nullptr) std::fclose(f);
+      continue;
+    }
+    ASSERT_NE(f, nullptr) << row.dos;
+    char text[64] = {};
+    EXPECT_EQ(std::string(text, std::fread(text, 1, sizeof text, f)), row.read) << row.dos;
+    std::fclose(f);
+  }
+  EXPECT_EQ(platform_delete("NODEDIFF.064"), 0);
+  EXPECT_FALSE(fs::exists("nodediff.064"));
+  EXPECT_TRUE(fs::is_directory("NODEDIFF.064"));
+  EXPECT_EQ(platform_delete("NODELIST.057"), -1);
+  EXPECT_TRUE(fs::is_directory("NODELIST.057"));
+}
+
 using PosixFindFirst = PosixTest;
 
 TEST_F(PosixFindFirst, MatchesNamesAsDosWould) {

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <windows.h>
+#include <io.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -163,7 +164,20 @@ void platform_host_path(const char* dos_path, char* host) {
   host[n] = '\0';
 }
 
-FILE* platform_open(const char* dos_path, const char* mode) { return std::fopen(dos_path, mode); }
+// An input is read only from a file on disk: never from a device such as
+// NUL or CON, whose names the system gives to any directory.
+FILE* platform_open(const char* dos_path, const char* mode) {
+  FILE* stream = std::fopen(dos_path, mode);
+  if (stream == nullptr || std::strcmp(mode, "rb") != 0) return stream;
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  return stream;
+}
 
 bool platform_find_first(const char* dos_pattern, char* name) {
   WIN32_FIND_DATAA found;

@@ -166,6 +166,23 @@ TEST_F(Win32Files, OpensBinaryAndDeletesByDosName) {
   EXPECT_EQ(platform_delete("OUT"), -1);
 }
 
+// An input is read only from a file on disk: a directory or a device name
+// opens nothing for reading.
+TEST_F(Win32Files, ReadsOnlyRegularFiles) {
+  ASSERT_TRUE(CreateDirectoryA("NODEDIFF.064", nullptr));
+  write_file("NODELIST.057", "list");
+  const char* refused[] = {"NODEDIFF.064", "NUL", "CON", "NUL.057"};
+  for (const char* name : refused) {
+    std::FILE* f = platform_open(name, "rb");
+    EXPECT_EQ(f, nullptr) << name;
+    if (f != nullptr) std::fclose(f);
+  }
+  std::FILE* f = platform_open("nodelist.057", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'l');
+  std::fclose(f);
+}
+
 TEST_F(Win32Files, HostPathIsTheDosPath) {
   char host[kHostPathSize];
   for (const char* dos : {"C:\\NL\\NODELIST.A78", "NODELIST.078", "", "lists\\sub\\"}) {

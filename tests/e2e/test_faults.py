@@ -233,6 +233,62 @@ class VanishingInputs(FaultCase):
         self.assert_kept(before, r)
 
 
+@posix_only("a directory and a file whose names differ only in case")
+class InputsAreRegularFiles(FaultCase):
+    """An input is only ever a regular file: a directory that fits a name
+    ignoring case, or stands under the exact name, is never opened."""
+
+    WHEN_1988 = "1988-03-09 12:00:00"  # a Wednesday; the last Friday is day 64
+
+    def test_directory_beside_the_lower_case_difference_file(self):
+        lists, diffs = week_chain([57, 64])
+        self.write("NODELIST.057", lists[0])
+        self.write("nodediff.064", diffs[0])
+        os.mkdir(self.path("NODEDIFF.064"))
+        r = self.run_tool(["/KILL"], self.WHEN_1988)
+        self.assertEqual(r.status, 0, r)
+        self.assertEqual(r.out, "Old nodelist: NODELIST.057 is 1 week old\n"
+                                "Applying edit file: NODEDIFF.064\n"
+                                "Writing new nodelist: NODELIST.064\n")
+        self.assertEqual(self.read("NODELIST.064"), lists[1])
+
+    def test_directory_under_the_old_list_name_gives_up_that_week(self):
+        """The probe finds NODELIST.Z57 and the unpacker ends well without
+        writing anything: the directory NODELIST.057 is not the old list, so
+        the week before is tried."""
+        lists, diffs = week_chain([50, 57, 64])
+        os.mkdir(self.path("NODELIST.057"))
+        self.write("NODELIST.Z57", b"not an archive of ours")
+        self.write("NODELIST.050", lists[0])
+        self.write("NODEDIFF.057", diffs[0])
+        self.write("NODEDIFF.064", diffs[1])
+        self.logging_archiver("arc")
+        before = self.snapshot()
+        r = self.run_tool([], self.WHEN_1988, path=self.dir)
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("[NODELIST.A57]", self.log_of("arc"))
+        self.assertTrue(r.out.startswith("Old nodelist: NODELIST.050 is 2 weeks old\n"), r)
+        self.assertEqual(self.read("NODELIST.064"), lists[2])
+        self.assert_kept(before, r)
+        self.assertTrue(os.path.isdir(self.path("NODELIST.057")))
+
+
+class HeaderNeverProved(FaultCase):
+    def test_difference_file_that_only_copies(self):
+        """A difference file that copies the whole list and never drops its
+        first line never shows that it belongs to that list."""
+        old = harness.make_list(b";A old", [b"a", b"b"]) + b"\x1a"
+        self.write("NODELIST.%03d" % OLD_DAY, old)
+        self.write("NODEDIFF.%03d" % NEW_DAY, first_line(old) + b"C3\r\n")
+        before = self.snapshot()
+        r = self.run_tool(["/CLEAN"], WHEN)
+        self.assertEqual(r.status, 3, r)
+        self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODEDIFF.%03d\n\n" % NEW_DAY)
+        self.assert_kept(before, r)
+        # What was written before the abort stays, without the end mark.
+        self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), first_line(old) + b"a\r\nb\r\n")
+
+
 class NewListInTheWay(FaultCase):
     def test_directory_under_the_new_list_name(self):
         self.one_week(diff_in_archive=True)
