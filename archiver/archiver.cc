@@ -5,48 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "cmdline/options.h"
-#include "cmdline/paths.h"
+#include "dos/path.h"
 #include "platform/platform.h"
 
 namespace {
 
 // The length of the DOS command line: one space, then the arguments joined
 // by single spaces.
-size_t command_line_length(const char* const* args, int count) {
+size_t command_line_length(const ProgramArgument* args, int count) {
   size_t length = 1;
-  for (int i = 0; i < count; ++i) length += std::strlen(args[i]) + (i > 0 ? 1 : 0);
+  for (int i = 0; i < count; ++i) length += std::strlen(args[i].text) + (i > 0 ? 1 : 0);
   return length;
-}
-
-// Runs |name| as run_program does. The arguments whose bit is set in
-// |path_args| (bit i for args[i]) are DOS paths: once the command line has
-// passed the length check, they are handed over in host form.
-int run_with_paths(const char* name, const char* const* args, int count, unsigned path_args) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (command_line_length(args, count) > static_cast<size_t>(kMaxCommandLine)) return -1;
-  std::vector<std::string> hosts(count);
-  std::vector<const char*> host_args(count);
-  for (int i = 0; i < count; ++i) {
-    host_args[i] = args[i];
-    if (((path_args >> i) & 1u) == 0 || args[i][0] == '\0') continue;
-    char host[kHostPathSize];
-    platform_host_path(args[i], host);
-    hosts[i] = host;
-    host_args[i] = hosts[i].c_str();
-  }
-  return platform_run(name, host_args.data(), count);
-}
-
-// The last component of a path, DOS or host form.
-char* last_component(char* path) {
-  char* name = path;
-  if (name[0] != '\0' && name[1] == ':') name += 2;
-  for (char* p = name; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/') name = p + 1;
-  }
-  return name;
 }
 
 bool has_upper_case(const char* text) {
@@ -68,38 +37,55 @@ bool archive_is_lower_case(const char* archive_path) {
   return true;
 }
 
-void lower_case(char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
-  }
-}
-
 }  // namespace
 
-int pack_list(const char* archive_path, const char* list_path) {
-  const unsigned paths = (1u << 1) | (1u << 2);  // the archive and the list
-  if (options.pk_mode) {
-    const char* args[] = {"oc a", archive_path, list_path};
-    return run_with_paths(options.packer_name, args, 3, paths);
-  }
-  const char* args[] = {"aw", archive_path, list_path};
-  return run_with_paths("arc", args, 3, paths);
+int pack_list(const ArchiverChoice& choice, const char* archive_path, const char* list_path) {
+  const ProgramArgument args[] = {
+      {choice.pk_mode ? "oc a" : "aw", ArgumentKind::kWord},
+      {archive_path, ArgumentKind::kDosPath},
+      {list_path, ArgumentKind::kDosPath},
+  };
+  return run_program(choice.pk_mode ? choice.packer_name : "arc", args, 3);
 }
 
-int unpack_file(const char* archive_path, const char* dir, const char* stem,
+int unpack_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                 const char* extension) {
   if (dir == nullptr) dir = "";
-  char wanted[65];
-  compose_path(wanted, nullptr, options.pk_mode ? nullptr : dir, stem, extension);
+  char wanted[kPathRoom + 1];
+  compose_path(wanted, nullptr, choice.pk_mode ? nullptr : dir, stem, extension);
   if (archive_is_lower_case(archive_path)) lower_case(last_component(wanted));
-  if (options.pk_mode) {
-    const char* args[] = {"/r", archive_path, dir, wanted};
-    return run_with_paths(options.unpacker_name, args, 4, (1u << 1) | (1u << 2));
+  if (choice.pk_mode) {
+    const ProgramArgument args[] = {
+        {"/r", ArgumentKind::kWord},
+        {archive_path, ArgumentKind::kDosPath},
+        {dir, ArgumentKind::kDosPath},
+        {wanted, ArgumentKind::kWord},
+    };
+    return run_program(choice.unpacker_name, args, 4);
   }
-  const char* args[] = {"ew", archive_path, wanted};
-  return run_with_paths("arc", args, 3, (1u << 1) | (1u << 2));
+  const ProgramArgument args[] = {
+      {"ew", ArgumentKind::kWord},
+      {archive_path, ArgumentKind::kDosPath},
+      {wanted, ArgumentKind::kDosPath},
+  };
+  return run_program("arc", args, 3);
 }
 
-int run_program(const char* name, const char* const* args, int count) {
-  return run_with_paths(name, args, count, 0);
+int run_program(const char* name, const ProgramArgument* args, int count) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (command_line_length(args, count) > kCommandLineMax) return -1;
+  // The host form of a path may be longer than its DOS form; an empty one
+  // stays an empty argument.
+  std::vector<std::string> host_forms(count);
+  std::vector<const char*> host_args(count);
+  for (int i = 0; i < count; ++i) {
+    host_args[i] = args[i].text;
+    if (args[i].kind != ArgumentKind::kDosPath || args[i].text[0] == '\0') continue;
+    char host[kHostPathSize];
+    platform_host_path(args[i].text, host);
+    host_forms[i] = host;
+    host_args[i] = host_forms[i].c_str();
+  }
+  return platform_run(name, host_args.data(), count);
 }

@@ -1,22 +1,22 @@
 // Running the outside archiver programs that pack the new list into its
 // archive and extract a missing list or difference file from one. The tool
 // fixes only their command lines and reads only their exit status.
-//
-// By default one program, "arc", does both jobs; with options.pk_mode on,
-// options.packer_name packs and options.unpacker_name extracts. The settings
-// are read at each call.
 #ifndef TOLVANE_ARCHIVER_ARCHIVER_H_
 #define TOLVANE_ARCHIVER_ARCHIVER_H_
 
-// The longest command line a program may be given, counted in the DOS form:
-// one space, then the arguments joined by single spaces.
-constexpr int kMaxCommandLine = 125;
+// Which programs do the work: "arc" both jobs, or with |pk_mode| the packer
+// and the unpacker named here. The names are not owned.
+struct ArchiverChoice {
+  bool pk_mode;
+  const char* unpacker_name;
+  const char* packer_name;
+};
 
 // Packs the file |list_path| into the archive |archive_path| (both DOS
 // paths): "arc aw <archive> <list>", or with pk_mode "<packer> oc a
 // <archive> <list>", "oc a" being one argument. Returns the status of
 // run_program: 0 on success, -1 when the packer could not be run.
-int pack_list(const char* archive_path, const char* list_path);
+int pack_list(const ArchiverChoice& choice, const char* archive_path, const char* list_path);
 
 // Extracts from the archive |archive_path| the file named by |dir| (DOS
 // form, possibly empty), |stem| and |extension|, which the unpacker is to
@@ -26,15 +26,24 @@ int pack_list(const char* archive_path, const char* list_path);
 // disk under an all-lower-case name, the wanted file's name (its last
 // component) is passed in lower case, as archives made on such hosts hold
 // their members. Returns the status of run_program.
-int unpack_file(const char* archive_path, const char* dir, const char* stem,
+int unpack_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                 const char* extension);
 
+// One argument of a program: a plain word, or a DOS path, which the program
+// receives in the host's form.
+enum class ArgumentKind { kWord, kDosPath };
+struct ProgramArgument {
+  const char* text;
+  ArgumentKind kind;
+};
+
 // Flushes standard output and standard error, then runs the program |name|
-// with the |count| texts |args| (the program name not among them) by
-// platform_run, and waits for it. A command line longer than kMaxCommandLine
-// runs nothing. The arguments are handed over as they are. Returns 0 when the
-// program ended normally with exit code 0, its exit code or a non-zero value
-// telling how it ended otherwise, and -1 when it could not be run at all.
-int run_program(const char* name, const char* const* args, int count);
+// with the |count| arguments |args| (the program name not among them) and
+// waits for it. The command line is counted in the DOS form: one space, then
+// the arguments joined by single spaces; one longer than kCommandLineMax
+// runs nothing. Returns 0 when the program ended normally with exit code 0,
+// its exit code or a non-zero value telling how it ended otherwise, and -1
+// when it could not be run at all.
+int run_program(const char* name, const ProgramArgument* args, int count);
 
 #endif  // TOLVANE_ARCHIVER_ARCHIVER_H_

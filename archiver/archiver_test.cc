@@ -12,7 +12,6 @@
 #include <sstream>
 #include <string>
 
-#include "cmdline/options.h"
 #include "platform/platform.h"
 #include "platform/posix_test_dir.h"
 
@@ -21,9 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs in a fresh directory that is the current one, with <dir>/bin first in
-// PATH, the default settings, and PATH, directory and settings restored
-// afterwards. Stand-in archivers log their name tag, their argument count
-// and each argument on a line of its own into <dir>/args.log.
+// PATH, and PATH and directory restored afterwards. Stand-in archivers log
+// their name tag, their argument count and each argument on a line of its
+// own into <dir>/args.log.
 class ArchiverTest : public PosixTestDir {
  protected:
   void SetUp() override {
@@ -32,11 +31,6 @@ class ArchiverTest : public PosixTestDir {
     fs::create_directory(dir_ + "/bin");
     std::string new_path = dir_ + "/bin" + (had_path_ ? ":" + old_path_ : "");
     setenv("PATH", new_path.c_str(), 1);
-    reset_options();
-  }
-  void TearDown() override {
-    reset_options();
-    PosixTestDir::TearDown();
   }
 
   void write_logger(const std::string& path, const std::string& tag, int status = 0) {
@@ -54,6 +48,8 @@ class ArchiverTest : public PosixTestDir {
   }
 
   std::string log_;
+  // The default choice: arc for both jobs, PKXARC and PKARC in pk mode.
+  ArchiverChoice choice_ = {false, "PKXARC", "PKARC"};
 };
 
 using ArchiverVectors = ArchiverTest;
@@ -68,7 +64,7 @@ TEST_F(ArchiverVectors, EachOperationBuildsItsArgumentVector) {
   write_logger("tools/myx", "myx");
   struct Row {
     bool pack;
-    int16_t pk_mode;
+    bool pk_mode;
     const char* program;  // the packer or unpacker name set for pk_mode
     const char* archive;
     const char* dir;  // the list's path when packing
@@ -93,15 +89,14 @@ TEST_F(ArchiverVectors, EachOperationBuildsItsArgumentVector) {
       {false, 1, "TOOLS\\MYX", "NODEDIFF.A78", "", "myx\n4\n/r\nNODEDIFF.A78\n\nNODEDIFF.078\n"},
   };
   for (const Row& row : rows) {
-    reset_options();
-    options.pk_mode = row.pk_mode;
+    choice_ = ArchiverChoice{row.pk_mode, "PKXARC", "PKARC"};
     int status;
     if (row.pack) {
-      if (row.program) options.packer_name = row.program;
-      status = pack_list(row.archive, row.dir);
+      if (row.program) choice_.packer_name = row.program;
+      status = pack_list(choice_, row.archive, row.dir);
     } else {
-      if (row.program) options.unpacker_name = row.program;
-      status = unpack_file(row.archive, row.dir, "NODEDIFF.", "078");
+      if (row.program) choice_.unpacker_name = row.program;
+      status = unpack_file(choice_, row.archive, row.dir, "NODEDIFF.", "078");
     }
     EXPECT_EQ(status, 0) << row.log;
     EXPECT_EQ(take_log(), row.log);
@@ -111,13 +106,13 @@ TEST_F(ArchiverVectors, EachOperationBuildsItsArgumentVector) {
 TEST_F(ArchiverVectors, StatusOfTheArchiverComesBack) {
   write_logger("arc", "arc", 7);
   write_logger("PKXARC", "PKXARC", 1);
-  EXPECT_EQ(pack_list("NODELIST.A78", "NODELIST.078"), 7);
-  options.pk_mode = 1;
-  EXPECT_EQ(unpack_file("NODELIST.A78", "", "NODELIST.", "078"), 1);
-  options.unpacker_name = "NOSUCHX";
-  EXPECT_EQ(unpack_file("NODELIST.A78", "", "NODELIST.", "078"), -1);
-  options.packer_name = "";
-  EXPECT_EQ(pack_list("NODELIST.A78", "NODELIST.078"), -1);
+  EXPECT_EQ(pack_list(choice_, "NODELIST.A78", "NODELIST.078"), 7);
+  choice_.pk_mode = 1;
+  EXPECT_EQ(unpack_file(choice_, "NODELIST.A78", "", "NODELIST.", "078"), 1);
+  choice_.unpacker_name = "NOSUCHX";
+  EXPECT_EQ(unpack_file(choice_, "NODELIST.A78", "", "NODELIST.", "078"), -1);
+  choice_.packer_name = "";
+  EXPECT_EQ(pack_list(choice_, "NODELIST.A78", "NODELIST.078"), -1);
 }
 
 using ArchiverLimit = ArchiverTest;
@@ -137,13 +132,13 @@ TEST_F(ArchiverLimit, CommandLineOfMoreThan125CharactersRunsNothing) {
     std::string archive(row.archive_length, 'A');
     int status;
     if (row.pack) {
-      options.pk_mode = 0;
+      choice_.pk_mode = 0;
       std::string list(row.line_length - 5 - row.archive_length, 'L');
-      status = pack_list(archive.c_str(), list.c_str());
+      status = pack_list(choice_, archive.c_str(), list.c_str());
     } else {
-      options.pk_mode = 1;  // the empty directory counts a space of its own
+      choice_.pk_mode = 1;  // the empty directory counts a space of its own
       ASSERT_EQ(6 + row.archive_length + 12, static_cast<size_t>(row.line_length));
-      status = unpack_file(archive.c_str(), "", "NODEDIFF.", "078");
+      status = unpack_file(choice_, archive.c_str(), "", "NODEDIFF.", "078");
     }
     std::string log = take_log();
     if (row.line_length <= 125) {
@@ -166,7 +161,7 @@ TEST_F(ArchiverLimit, OutputIsFlushedBeforeTheProgramRuns) {
   ASSERT_GE(dup2(file, 1), 0);
   close(file);
   std::printf("before ");  // no line end: only a flush sends it out now
-  int status = pack_list("NODELIST.A78", "NODELIST.078");
+  int status = pack_list(choice_, "NODELIST.A78", "NODELIST.078");
   std::fflush(stdout);
   dup2(saved, 1);
   close(saved);
@@ -185,7 +180,7 @@ TEST_F(ArchiverLowerCase, MemberNameFollowsLowerCaseArchive) {
     const char* disk_dir;
     const char* disk_name;  // null: no archive on disk
     const char* dos_dir;
-    int16_t pk_mode;
+    bool pk_mode;
     const char* log;
   } rows[] = {
       {"r1", "nodediff.a35", "R1", 0, "arc\n3\new\nr1/nodediff.a35\nr1/nodediff.035\n"},
@@ -199,19 +194,19 @@ TEST_F(ArchiverLowerCase, MemberNameFollowsLowerCaseArchive) {
   for (const Row& row : rows) {
     fs::create_directory(row.disk_dir);
     if (row.disk_name) std::ofstream(std::string(row.disk_dir) + "/" + row.disk_name) << "arc";
-    options.pk_mode = row.pk_mode;
+    choice_.pk_mode = row.pk_mode;
     std::string archive = std::string(row.dos_dir) + "\\NODEDIFF.A35";
     if (row.log == nullptr) {  // the archive in the current directory, no directory given
       ASSERT_EQ(chdir(row.disk_dir), 0);
-      EXPECT_EQ(unpack_file("NODEDIFF.A35", "", "NODEDIFF.", "035"), 0);
+      EXPECT_EQ(unpack_file(choice_, "NODEDIFF.A35", "", "NODEDIFF.", "035"), 0);
       EXPECT_EQ(take_log(), "arc\n3\new\nnodediff.a35\nnodediff.035\n");
-      options.pk_mode = 1;
-      EXPECT_EQ(unpack_file("NODEDIFF.A35", "", "NODEDIFF.", "035"), 0);
+      choice_.pk_mode = 1;
+      EXPECT_EQ(unpack_file(choice_, "NODEDIFF.A35", "", "NODEDIFF.", "035"), 0);
       EXPECT_EQ(take_log(), "PKXARC\n4\n/r\nnodediff.a35\n\nnodediff.035\n");
       ASSERT_EQ(chdir(dir_.c_str()), 0);
       continue;
     }
-    EXPECT_EQ(unpack_file(archive.c_str(), row.dos_dir, "NODEDIFF.", "035"), 0);
+    EXPECT_EQ(unpack_file(choice_, archive.c_str(), row.dos_dir, "NODEDIFF.", "035"), 0);
     EXPECT_EQ(take_log(), row.log) << row.disk_dir;
   }
 }
@@ -242,18 +237,18 @@ TEST_F(ArchiverRealArc, ExtractsLowerCaseMemberOfRealArchive) {
   fs::create_directory("upper");
   fs::copy_file(data + "/tqwnet.a02", "upper/TQWNET.A02");
 
-  ASSERT_EQ(unpack_file("SUB\\TQWNET.A02", "SUB", "TQWNET.", "002"), 0);
+  ASSERT_EQ(unpack_file(choice_, "SUB\\TQWNET.A02", "SUB", "TQWNET.", "002"), 0);
   std::FILE* extracted = platform_open("SUB\\TQWNET.002", "rb");
   ASSERT_NE(extracted, nullptr);
   std::fclose(extracted);
   EXPECT_EQ(read_file("sub/tqwnet.002"), expected);
 
-  ASSERT_EQ(unpack_file("C:TQWNET.A02", "", "TQWNET.", "002"), 0);
+  ASSERT_EQ(unpack_file(choice_, "C:TQWNET.A02", "", "TQWNET.", "002"), 0);
   EXPECT_EQ(read_file("tqwnet.002"), expected);
 
   // Under an upper-case archive name the member is asked for as written,
   // which arc does not find.
-  EXPECT_NE(unpack_file("UPPER\\TQWNET.A02", "UPPER", "TQWNET.", "002"), 0);
+  EXPECT_NE(unpack_file(choice_, "UPPER\\TQWNET.A02", "UPPER", "TQWNET.", "002"), 0);
   EXPECT_FALSE(fs::exists("upper/TQWNET.002"));
   EXPECT_FALSE(fs::exists("upper/tqwnet.002"));
 }

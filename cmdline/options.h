@@ -4,18 +4,20 @@
 
 #include <cstdint>
 
+#include "dos/path.h"
+
 // Every setting the switches can change. Directory texts hold at most 65
 // characters; an empty one stands for the current directory.
 struct RunOptions {
-  char old_dir[66];          // directory of the old list
-  char new_dir[66];          // directory of the new list
-  char edit_dir[66];         // directory of the difference files
-  char archive_own_dir[66];  // directory given with an /ARCHIVE value
+  char old_dir[kPathSize];          // directory of the old list
+  char new_dir[kPathSize];          // directory of the new list
+  char edit_dir[kPathSize];         // directory of the difference files
+  char archive_own_dir[kPathSize];  // directory given with an /ARCHIVE value
   // The directory of the output archive: new_dir itself until an /ARCHIVE
   // value names a directory, archive_own_dir from then on. Never owns text.
   char* archive_dir;
-  char list_stem[10];  // stem of the old and the new list, "NODELIST." by default
-  char diff_stem[10];  // stem of the difference files, "NODEDIFF." by default
+  char list_stem[kStemSize];  // stem of the old and the new list, "NODELIST." by default
+  char diff_stem[kStemSize];  // stem of the difference files, "NODEDIFF." by default
   int16_t pk_mode;         // 1: use the unpacker and packer named below instead of arc
   int16_t make_archive;    // 1: pack the new list into its archive
   int16_t kill_extracted;  // 1: delete the files the run extracted

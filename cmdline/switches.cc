@@ -6,16 +6,9 @@
 
 #include "cmdline/options.h"
 #include "cmdline/paths.h"
+#include "dos/path.h"
 
 namespace {
-
-constexpr int16_t kArchive = 65;  // A
-constexpr int16_t kClean = 67;    // C
-constexpr int16_t kEdit = 69;     // E
-constexpr int16_t kKill = 75;     // K
-constexpr int16_t kNew = 78;      // N
-constexpr int16_t kOld = 79;      // O
-constexpr int16_t kPk = 88;       // X
 
 // Room for a switch name; every table name is shorter.
 constexpr size_t kNameSize = 16;
@@ -59,9 +52,9 @@ size_t longest_name(const SwitchEntry* table) {
 }  // namespace
 
 const SwitchEntry switch_table[] = {
-    {"ARCHIVE", 1, kArchive}, {"CLEAN", 1, kClean}, {"EDIT", 1, kEdit}, {"KILL", 1, kKill},
-    {"NEW", 1, kNew},         {"OLD", 1, kOld},     {"PK", 1, kPk},     {"X", 1, kPk},
-    {nullptr, 0, -1},
+    {"ARCHIVE", 1, kArchiveSwitch}, {"CLEAN", 1, kCleanSwitch}, {"EDIT", 1, kEditSwitch},
+    {"KILL", 1, kKillSwitch},       {"NEW", 1, kNewSwitch},     {"OLD", 1, kOldSwitch},
+    {"PK", 1, kPkSwitch},           {"X", 1, kPkSwitch},        {nullptr, 0, kNoSwitch},
 };
 
 int16_t parse_switch(const char* argument, const SwitchEntry* table, const char** value) {
@@ -69,20 +62,18 @@ int16_t parse_switch(const char* argument, const SwitchEntry* table, const char*
   if (value == nullptr) value = &unused;
   if (argument[0] != '/' && argument[0] != '-') {
     *value = argument;
-    return -1;
+    return kNoSwitch;
   }
   const char* name = argument + 1;
   const char* equals = strchr(name, '=');
   size_t length = equals == nullptr ? strlen(name) : static_cast<size_t>(equals - name);
   *value = equals == nullptr ? nullptr : equals + 1;
-  if (length > longest_name(table) || length >= kNameSize) return -1;
+  if (length > longest_name(table) || length >= kNameSize) return kNoSwitch;
 
   char upper[kNameSize];
-  for (size_t i = 0; i < length; ++i) {
-    char c = name[i];
-    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  memcpy(upper, name, length);
   upper[length] = 0;
+  upper_case(upper);
   return lookup_switch(upper, table);
 }
 
@@ -100,25 +91,25 @@ int16_t lookup_switch(const char* name, const SwitchEntry* table) {
 bool apply_switch(const char* argument) {
   const char* value = nullptr;
   switch (parse_switch(argument, switch_table, &value)) {
-    case kArchive:
+    case kArchiveSwitch:
       apply_archive(value);
       return true;
-    case kClean:
+    case kCleanSwitch:
       options.clean_old = 1;
       return true;
-    case kEdit:
+    case kEditSwitch:
       apply_path_spec(value, options.edit_dir, options.diff_stem);
       return true;
-    case kKill:
+    case kKillSwitch:
       options.kill_extracted = 1;
       return true;
-    case kNew:
+    case kNewSwitch:
       apply_path_spec(value, options.new_dir, options.list_stem);
       return true;
-    case kOld:
+    case kOldSwitch:
       apply_path_spec(value, options.old_dir, options.list_stem);
       return true;
-    case kPk:
+    case kPkSwitch:
       apply_pk_value(value);
       return true;
     default:

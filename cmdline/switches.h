@@ -5,6 +5,19 @@
 
 #include <cstdint>
 
+// The action code of a switch row: the character code of the switch's
+// letter. PK and X share one code; kNoSwitch stands for no switch.
+enum SwitchCode : int16_t {
+  kNoSwitch = -1,
+  kArchiveSwitch = 'A',
+  kCleanSwitch = 'C',
+  kEditSwitch = 'E',
+  kKillSwitch = 'K',
+  kNewSwitch = 'N',
+  kOldSwitch = 'O',
+  kPkSwitch = 'X',
+};
+
 // One row of a switch table. The end row has a null name and the code -1.
 struct SwitchEntry {
   const char* name;    // the full switch name, upper case, at most 15 characters

@@ -19,11 +19,13 @@ struct LookupCase {
 
 TEST(SwitchLookup, AbbreviationsSelectOneRow) {
   const LookupCase cases[] = {
-      {"A", 65},   {"ARCH", 65}, {"ARCHIVE", 65}, {"ARCHIVES", -1}, {"C", 67},  {"CLEAN", 67},
-      {"E", 69},   {"EDIT", 69}, {"K", 75},       {"KILL", 75},     {"N", 78},  {"NEW", 78},
-      {"O", 79},   {"OL", 79},   {"OLD", 79},     {"OLDER", -1},    {"P", 88},  {"PK", 88},
-      {"PKX", -1}, {"X", 88},    {"XY", -1},      {"", -1},         {"Z", -1},  {"old", -1},
-      {"OLX", -1}, {"EX", -1},
+      {"A", kArchiveSwitch}, {"ARCH", kArchiveSwitch}, {"ARCHIVE", kArchiveSwitch}, {"ARCHIVES", kNoSwitch},
+      {"C", kCleanSwitch}, {"CLEAN", kCleanSwitch}, {"E", kEditSwitch}, {"EDIT", kEditSwitch},
+      {"K", kKillSwitch}, {"KILL", kKillSwitch}, {"N", kNewSwitch}, {"NEW", kNewSwitch},
+      {"O", kOldSwitch}, {"OL", kOldSwitch}, {"OLD", kOldSwitch}, {"OLDER", kNoSwitch},
+      {"P", kPkSwitch}, {"PK", kPkSwitch}, {"PKX", kNoSwitch}, {"X", kPkSwitch},
+      {"XY", kNoSwitch}, {"", kNoSwitch}, {"Z", kNoSwitch}, {"old", kNoSwitch},
+      {"OLX", kNoSwitch}, {"EX", kNoSwitch},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -48,26 +50,26 @@ struct ParseCase {
 
 TEST(SwitchParse, SplitsNameAndValue) {
   const ParseCase cases[] = {
-      {"/O=C:\\NET", 79, "C:\\NET"},
-      {"/OL=C:\\NET", 79, "C:\\NET"},
-      {"/OLD=C:\\NET", 79, "C:\\NET"},
-      {"-old=c:\\net\\", 79, "c:\\net\\"},
-      {"-oLd", 79, nullptr},
-      {"/OLD=", 79, ""},
-      {"/OLD=A=B", 79, "A=B"},
-      {"/OLDER=C:\\NET", -1, "C:\\NET"},
-      {"/", -1, nullptr},
-      {"-", -1, nullptr},
-      {"/=X", -1, "X"},
-      {"OLD=C:\\NET", -1, "OLD=C:\\NET"},
-      {"NODELIST.172", -1, "NODELIST.172"},
-      {"", -1, ""},
-      {"/P", 88, nullptr},
-      {"/X", 88, nullptr},
-      {"/XY", -1, nullptr},
-      {"/pk=MyX,MyA", 88, "MyX,MyA"},
-      {"/KILL=YES", 75, "YES"},
-      {"\\OLD=X", -1, "\\OLD=X"},
+      {"/O=C:\\NET", kOldSwitch, "C:\\NET"},
+      {"/OL=C:\\NET", kOldSwitch, "C:\\NET"},
+      {"/OLD=C:\\NET", kOldSwitch, "C:\\NET"},
+      {"-old=c:\\net\\", kOldSwitch, "c:\\net\\"},
+      {"-oLd", kOldSwitch, nullptr},
+      {"/OLD=", kOldSwitch, ""},
+      {"/OLD=A=B", kOldSwitch, "A=B"},
+      {"/OLDER=C:\\NET", kNoSwitch, "C:\\NET"},
+      {"/", kNoSwitch, nullptr},
+      {"-", kNoSwitch, nullptr},
+      {"/=X", kNoSwitch, "X"},
+      {"OLD=C:\\NET", kNoSwitch, "OLD=C:\\NET"},
+      {"NODELIST.172", kNoSwitch, "NODELIST.172"},
+      {"", kNoSwitch, ""},
+      {"/P", kPkSwitch, nullptr},
+      {"/X", kPkSwitch, nullptr},
+      {"/XY", kNoSwitch, nullptr},
+      {"/pk=MyX,MyA", kPkSwitch, "MyX,MyA"},
+      {"/KILL=YES", kKillSwitch, "YES"},
+      {"\\OLD=X", kNoSwitch, "\\OLD=X"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -91,7 +93,7 @@ TEST(SwitchParse, LongNamesAreUnknown) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name.size());
     const std::string argument = "/" + name;
-    EXPECT_EQ(parse_switch(argument.c_str(), switch_table, nullptr), -1);
+    EXPECT_EQ(parse_switch(argument.c_str(), switch_table, nullptr), kNoSwitch);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/line_scan.h"
-#include "run/abort.h"
+#include "diag/abort.h"
 
 LineView current_line;
 
@@ -19,14 +19,14 @@ constexpr size_t kReaderSize = 32 * 1024;
 char line_buffer[kLineLimit + 1];
 
 [[noreturn]] void premature_eof(const ListSource* source) {
-  abort_run(3, "Premature EOF on %s\n", source->path);
+  abort_run(kFatal, "Premature EOF on %s\n", source->path);
 }
 
 void ensure_buffer(ListSource* source) {
   LineReader& reader = source->reader;
   if (reader.buffer != nullptr) return;
   reader.buffer = static_cast<char*>(malloc(kReaderSize));
-  if (reader.buffer == nullptr) abort_run(3, "Not enough memory to read %s\n", source->path);
+  if (reader.buffer == nullptr) abort_run(kFatal, "Not enough memory to read %s\n", source->path);
   // The reader is the only buffer: the stream hands whole blocks straight in.
   setvbuf(source->stream, nullptr, _IONBF, 0);
   reader.begin = reader.end = reader.next_nul = 0;
@@ -114,7 +114,7 @@ void read_header(ListSource* source) {
 void compare_header(ListSource* source, const LineView& line) {
   size_t header_size = strlen(source->header);
   if (line.size != header_size || memcmp(line.data, source->header, header_size) != 0) {
-    abort_run(3, "Either %s or %s has been corrupted\n", source->next->path, source->path);
+    abort_run(kFatal, "Either %s or %s has been corrupted\n", source->next->path, source->path);
   }
   source->header_pending = 0;
 }
@@ -152,7 +152,7 @@ size_t continue_run(ListSource* source, size_t max_lines, LineView* span) {
 [[noreturn]] void command_error(const ListSource* source, const LineView& command) {
   memcpy(line_buffer, command.data, command.size);
   line_buffer[command.size] = '\0';
-  abort_run(3, "Edit command error \"%s\" in %s\n", line_buffer, source->path);
+  abort_run(kFatal, "Edit command error \"%s\" in %s\n", line_buffer, source->path);
 }
 
 // Reads and carries out one command line. Returns false when the file ends

@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dos/path.h"
+
 // A line is at most this many bytes, line end included; a longer one is
 // delivered in pieces of this size, and every piece counts as a line.
 constexpr size_t kLineLimit = 255;
 // The header copy of a difference file takes at most this many bytes.
 constexpr size_t kHeaderLimit = 131;
-// Paths are at most 64 characters; 66 bytes leave room for the terminator.
-constexpr size_t kPathSize = 66;
 
 // A run of bytes in a reader's buffer: one line, or several whole lines in a
 // row. It stays valid until the source it came from is pulled again.

@@ -16,6 +16,7 @@
 
 #include "cmdline/options.h"
 #include "cmdline/paths.h"
+#include "dos/path.h"
 #include "cmdline/switches.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "engine/list_source.h"
-#include "run/abort.h"
+#include "diag/abort.h"
 
 namespace {
 
@@ -309,7 +309,7 @@ void check_abort() {
 
 }  // namespace
 
-void abort_run(int code, const char* format, ...) {
+void abort_run(ExitStatus code, const char* format, ...) {
   va_list values;
   va_start(values, format);
   vsnprintf(abort_message, sizeof abort_message, format, values);

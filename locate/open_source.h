@@ -4,20 +4,30 @@
 
 #include <cstdint>
 
+#include "archiver/archiver.h"
 #include "engine/list_source.h"
 
+// What kind of input a day's file is; the value is what the record's
+// is_diff holds.
+enum SourceKind : int16_t { kOldList = 0, kDifferenceFile = 1 };
+
 // Asks the platform for the first ordinary file that fits |pattern|, a DOS
-// path whose file name may hold "?". Copies its name into |name| (13 bytes)
-// and returns true; returns false when nothing fits.
+// path whose file name may hold "?". Copies its name into |name|
+// (kFileNameSize bytes) and returns true; returns false when nothing fits.
 bool find_first_name(const char* pattern, char* name);
 
-// Opens the file of day number |day| in directory |dir|: the old list when
-// |is_diff| is 0, a difference file when it is 1. When only the day's archive
-// is there, the unpacker is run first and the record is marked extracted.
-// Returns a new zero-filled record with its stream open and path set, owned
-// by the caller; returns null, having printed nothing, when the day's file
-// can be had neither plainly nor from its archive, or when a name would not
-// fit in 64 characters. Leaves the day text in extension_text.
-ListSource* open_source(const char* dir, int16_t is_diff, int day);
+// The archivers that the settings ask for: arc, or with /PK the named
+// unpacker and packer.
+ArchiverChoice chosen_archivers();
+
+// Opens the file of day number |day| in directory |dir|: the old list or a
+// difference file, as |kind| says, named with the list stem or the
+// difference stem of the settings. When only the day's archive is there,
+// the unpacker is run first and the record is marked extracted. Returns a
+// new zero-filled record with its stream open and path set, owned by the
+// caller; returns null, having printed nothing, when the day's file can be
+// had neither plainly nor from its archive, or when a name would not fit in
+// 64 characters. Leaves the day text in extension_text.
+ListSource* open_source(const char* dir, SourceKind kind, int day);
 
 #endif  // TOLVANE_LOCATE_OPEN_SOURCE_H_

@@ -21,9 +21,7 @@ namespace {
 // Seconds from 1601-01-01 (the origin of FILETIME) to 1970-01-01.
 constexpr int64_t kEpochDifference = 11644473600;
 constexpr int64_t kTicksPerSecond = 10000000;
-// The longest command line a program is given, counted from the space that
-// follows its name; only the first kPathScanLength characters of PATH count.
-constexpr size_t kMaxCommandTail = 125;
+// Only the first kPathScanLength characters of PATH count.
 constexpr size_t kPathScanLength = 127;
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -33,6 +31,8 @@ bool has_drive(const char* path) {
 }
 
 // The file-name part of |path|: what follows its last separator or drive.
+// The DOS name rules lie above this layer; the program search needs only
+// this much of them.
 const char* last_component(const char* path) {
   const char* name = has_drive(path) ? path + 2 : path;
   for (const char* p = name; *p != '\0'; ++p) {
@@ -244,7 +244,6 @@ int platform_run(const char* name, const char* const* args, int count) {
   std::string tail;
   for (int i = 0; i < count; ++i) tail += std::string(" ") + args[i];
   if (tail.empty()) tail = " ";
-  if (tail.size() > kMaxCommandTail) return -1;
   std::string program = find_program(name);
   if (program.empty()) return -1;
   // The child finds its own name first on its command line; a name with a

@@ -362,23 +362,6 @@ TEST_F(Win32Run, CommandLineIsTheArgumentsJoinedBySpaces) {
   EXPECT_EQ(take_log(), "[ oc a  C:\\NL\\X \"q\" *]\n[ aw]\n");
 }
 
-TEST_F(Win32Run, CommandLineOfMoreThan125CharactersRunsNothing) {
-  standin("arc.exe", "arc");
-  for (size_t length : {124u, 125u, 126u, 200u}) {
-    std::string archive(length - 4, 'A');  // " aw " and the archive
-    const char* args[] = {"aw", archive.c_str()};
-    int status = platform_run("arc", args, 2);
-    std::string log = take_log();
-    if (length <= 125) {
-      EXPECT_EQ(status, 0) << length;
-      EXPECT_EQ(log, "arc[ aw " + archive + "]\n") << length;
-    } else {
-      EXPECT_EQ(status, -1) << length;
-      EXPECT_EQ(log, "") << length;
-    }
-  }
-}
-
 TEST_F(Win32Run, ReportsHowTheProgramEnded) {
   standin("three.exe", "", 3);
   standin("big.exe", "", 255);

@@ -5,19 +5,21 @@
 
 #include "archiver/archiver.h"
 #include "cmdline/options.h"
-#include "cmdline/paths.h"
 #include "cmdline/switches.h"
+#include "diag/abort.h"
+#include "dos/day_names.h"
+#include "dos/path.h"
 #include "engine/checksum.h"
 #include "engine/list_source.h"
 #include "locate/calendar.h"
 #include "locate/open_source.h"
 #include "platform/platform.h"
-#include "run/abort.h"
+#include "run/clean_up.h"
 
 namespace {
 
 constexpr int kFriday = 5;
-constexpr int kMaxWeeksBack = 6;
+constexpr int kDaysPerWeek = 7;
 // Output is gathered into large writes.
 constexpr size_t kOutputBufferSize = 256 * 1024;
 char output_buffer[kOutputBufferSize];
@@ -30,6 +32,8 @@ char new_list_path[kPathSize];
 FILE* output_stream;
 uint16_t expected_crc;
 uint16_t running_crc;
+// After the last line: 0 when the list is sound.
+uint16_t verdict;
 
 void write_banner() {
   fprintf(stderr, "%s -- Version %s.%s\n", "TOLVANE", "4", "00");
@@ -40,7 +44,7 @@ void read_arguments(char** argv) {
   for (char** argument = argv + 1; *argument != nullptr; ++argument) {
     if (!apply_switch(*argument)) {
       write_usage();
-      end_process(255);
+      end_process(kUsage);
     }
   }
 }
@@ -48,20 +52,20 @@ void read_arguments(char** argv) {
 // The day number of the Friday |weeks| weeks before the most recent one.
 int friday_day(int weeks) {
   LocalTime target{};
-  release_day(kFriday, static_cast<int16_t>(-7 * weeks), &target);
+  release_day(kFriday, static_cast<int16_t>(-kDaysPerWeek * weeks), &target);
   return day_number(target);
 }
 
 void find_old_list() {
   for (int weeks = 1; weeks <= kMaxWeeksBack; ++weeks) {
-    chain_head = open_source(options.old_dir, 0, friday_day(weeks));
+    chain_head = open_source(options.old_dir, kOldList, friday_day(weeks));
     if (chain_head != nullptr) {
       weeks_back = static_cast<int16_t>(weeks);
       printf("Old nodelist: %s is %d week%s old\n", chain_head->path, weeks_back, weeks_back > 1 ? "s" : "");
       return;
     }
   }
-  abort_run(2, "Cannot find an old nodelist less than seven weeks old\n");
+  abort_run(kNothingToDo, "Cannot find an old nodelist less than seven weeks old\n");
 }
 
 // Stacks the difference files of the following weeks, up to the first one
@@ -70,14 +74,14 @@ void link_difference_files() {
   while (weeks_back > 0) {
     --weeks_back;
     int day = friday_day(weeks_back);
-    ListSource* source = open_source(options.edit_dir, 1, day);
+    ListSource* source = open_source(options.edit_dir, kDifferenceFile, day);
     if (source == nullptr) break;
     source->next = chain_head;
     chain_head = source;
     printf("Applying edit file: %s\n", source->path);
     newest_day = day;
   }
-  if (!chain_head->is_diff) abort_run(2, "No valid edit file found\n");
+  if (!chain_head->is_diff) abort_run(kNothingToDo, "No valid edit file found\n");
 }
 
 // True when the new list's name is that of one of the run's own inputs.
@@ -92,15 +96,15 @@ void create_new_list() {
   format_day_extension(extension_text, newest_day);
   bool whole = compose_path(new_list_path, nullptr, options.new_dir, options.list_stem, extension_text);
   // Never write over an input, nor under a name that had to be cut short.
-  if (!whole || names_an_input(new_list_path)) abort_run(3, "Unable to create new node list.\n");
+  if (!whole || names_an_input(new_list_path)) abort_run(kFatal, "Unable to create new node list.\n");
   output_stream = platform_open(new_list_path, "wb");
-  if (output_stream == nullptr) abort_run(3, "Unable to create new node list.\n");
+  if (output_stream == nullptr) abort_run(kFatal, "Unable to create new node list.\n");
   setvbuf(output_stream, output_buffer, _IOFBF, kOutputBufferSize);
   printf("Writing new nodelist: %s\n", new_list_path);
 }
 
 void write_out(const void* data, size_t size) {
-  if (fwrite(data, 1, size, output_stream) != size) abort_run(3, "Unable to write new node list.\n");
+  if (fwrite(data, 1, size, output_stream) != size) abort_run(kFatal, "Unable to write new node list.\n");
 }
 
 // Streams the new list out of the chain. Returns false when what came out
@@ -127,10 +131,10 @@ bool write_lines() {
 
 // Judges the checksum, marks a bad list, ends and closes the file.
 void finish_new_list(bool is_list) {
-  running_crc = checksum_verdict(running_crc, expected_crc);
+  verdict = checksum_verdict(running_crc, expected_crc);
   // Nothing a sysop could rely on, and nothing to delete the inputs for.
-  if (!is_list && running_crc == 0) running_crc = 1;
-  if (running_crc != 0) {
+  if (!is_list && verdict == 0) verdict = 1;
+  if (verdict != 0) {
     fprintf(stderr, "Bad CRC!  One or more input files may have been corrupted\n");
     static const char kWarning[] = ";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n";
     write_out(kWarning, sizeof kWarning - 1);
@@ -138,41 +142,26 @@ void finish_new_list(bool is_list) {
   write_out("\x1A", 1);
   FILE* stream = output_stream;
   output_stream = nullptr;
-  if (fclose(stream) != 0) abort_run(3, "Unable to write new node list.\n");
+  if (fclose(stream) != 0) abort_run(kFatal, "Unable to write new node list.\n");
 }
 
 void make_archive() {
+  // The extension still holds the new list's day: "179" becomes "A79".
+  to_archive_name(extension_text);
   char archive_path[kPathSize];
-  format_archive_extension(extension_text, newest_day);
   bool whole = compose_path(archive_path, nullptr, options.archive_dir, options.list_stem, extension_text);
   printf("Creating archive: %s\n", archive_path);
-  int status = whole ? pack_list(archive_path, new_list_path) : -1;
+  int status = whole ? pack_list(chosen_archivers(), archive_path, new_list_path) : -1;
   if (status != 0) printf("Error creating archive -- Processing continues\n");
 }
 
-void delete_file(const char* path) {
-  printf("Deleting: %s\n", path);
-  platform_delete(path);
-}
-
-// Names the archive of the same day: "A" for the first character of the
-// three-character extension.
-void point_at_archive(char* path) { path[strlen(path) - 3] = 'A'; }
-
 void clean_up(bool good) {
-  for (ListSource* source = chain_head; source != nullptr; source = source->next) {
-    close_source(source);
-    if (source->extracted) {
-      delete_file(source->path);
-      point_at_archive(source->path);
-    }
-    if (options.clean_old && good) {
-      delete_file(source->path);
-      if (!source->extracted) {
-        point_at_archive(source->path);
-        delete_file(source->path);
-      }
-    }
+  for (ListSource* source = chain_head; source != nullptr; source = source->next) close_source(source);
+  CleanUpPlan plan;
+  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good, &plan);
+  for (int i = 0; i < plan.count; ++i) {
+    printf("Deleting: %s\n", plan.names[i]);
+    platform_delete(plan.names[i]);
   }
 }
 
@@ -187,8 +176,8 @@ int run_update(char** argv) {
   create_new_list();
   bool is_list = write_lines();
   finish_new_list(is_list);
-  bool good = running_crc == 0;
+  bool good = verdict == 0;
   if (options.make_archive) make_archive();
   if (options.kill_extracted || options.clean_old) clean_up(good);
-  return good ? 0 : 1;
+  return good ? kSoundList : kBadChecksum;
 }

@@ -1,4 +1,4 @@
-#include "run/abort.h"
+#include "diag/abort.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 namespace {
 
 TEST(AbortDeathTest, FramesTheMessageAndEndsWithTheCode) {
-  EXPECT_EXIT(abort_run(2, "No valid edit file found\n"), testing::ExitedWithCode(2),
+  EXPECT_EXIT(abort_run(kNothingToDo, "No valid edit file found\n"), testing::ExitedWithCode(2),
               testing::Eq(std::string("ABORT -- No valid edit file found\n\n")));
-  EXPECT_EXIT(abort_run(3, "Premature EOF on %s\n", "C:\\NET\\NODEDIFF.008"), testing::ExitedWithCode(3),
+  EXPECT_EXIT(abort_run(kFatal, "Premature EOF on %s\n", "C:\\NET\\NODEDIFF.008"), testing::ExitedWithCode(3),
               testing::Eq(std::string("ABORT -- Premature EOF on C:\\NET\\NODEDIFF.008\n\n")));
 }
 
@@ -18,7 +18,7 @@ TEST(AbortDeathTest, LongMessagesAreNeverCut) {
   std::string command(255, 'q');
   std::string path = "C:\\" + std::string(56, 'D') + "\\N.008";
   std::string want = "ABORT -- Edit command error \"" + command + "\" in " + path + "\n\n";
-  EXPECT_EXIT(abort_run(3, "Edit command error \"%s\" in %s\n", command.c_str(), path.c_str()),
+  EXPECT_EXIT(abort_run(kFatal, "Edit command error \"%s\" in %s\n", command.c_str(), path.c_str()),
               testing::ExitedWithCode(3), testing::Eq(want));
 }
 
@@ -32,7 +32,7 @@ TEST(AbortDeathTest, EndFlushesFilesBeingWritten) {
         FILE* file = fopen(path, "wb");
         setvbuf(file, nullptr, _IOFBF, 65536);
         fputs("line one\r\n", file);
-        abort_run(3, "Premature EOF on %s\n", "X");
+        abort_run(kFatal, "Premature EOF on %s\n", "X");
       },
       testing::ExitedWithCode(3), "");
   FILE* file = fopen(path, "rb");

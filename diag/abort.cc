@@ -1,4 +1,4 @@
-#include "run/abort.h"
+#include "diag/abort.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -8,14 +8,14 @@
 // 64 characters with some 30 characters of frame; this holds any of them.
 constexpr size_t kMessageSize = 1024;
 
-void abort_run(int code, const char* format, ...) {
+void abort_run(ExitStatus status, const char* format, ...) {
   char message[kMessageSize];
   va_list values;
   va_start(values, format);
   vsnprintf(message, sizeof message, format, values);
   va_end(values);
   fprintf(stderr, "ABORT -- %s\n", message);
-  end_process(code);
+  end_process(status);
 }
 
 void end_process(int status) {

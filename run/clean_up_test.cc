@@ -1,0 +1,84 @@
+#include "run/clean_up.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Switches { kNeither, kKill, kClean, kBoth };
+enum Extracted { kDiffExtracted, kOldExtracted };
+
+struct PlanCase {
+  Switches switches;
+  bool good;
+  Extracted extracted;  // which of the two sources came out of its archive
+  std::vector<std::string> deleted;
+};
+
+// A difference file stacked on an old list; one of them was extracted.
+TEST(CleanUpPlan, DeletesBySwitchesVerdictAndOrigin) {
+  const std::vector<std::string> none;
+  const PlanCase cases[] = {
+      {kNeither, true, kDiffExtracted, none},
+      {kNeither, false, kOldExtracted, none},
+      {kKill, true, kDiffExtracted, {"D:\\NL\\NODEDIFF.064"}},
+      {kKill, false, kDiffExtracted, {"D:\\NL\\NODEDIFF.064"}},
+      {kKill, true, kOldExtracted, {"NODELIST.057"}},
+      {kKill, false, kOldExtracted, {"NODELIST.057"}},
+      {kClean, false, kDiffExtracted, {"D:\\NL\\NODEDIFF.064"}},
+      {kClean, false, kOldExtracted, {"NODELIST.057"}},
+      {kBoth, false, kOldExtracted, {"NODELIST.057"}},
+      {kClean,
+       true,
+       kDiffExtracted,
+       {"D:\\NL\\NODEDIFF.064", "D:\\NL\\NODEDIFF.A64", "NODELIST.057", "NODELIST.A57"}},
+      {kClean,
+       true,
+       kOldExtracted,
+       {"D:\\NL\\NODEDIFF.064", "D:\\NL\\NODEDIFF.A64", "NODELIST.057", "NODELIST.A57"}},
+      {kBoth,
+       true,
+       kDiffExtracted,
+       {"D:\\NL\\NODEDIFF.064", "D:\\NL\\NODEDIFF.A64", "NODELIST.057", "NODELIST.A57"}},
+      {kBoth, true, kOldExtracted,
+       {"D:\\NL\\NODEDIFF.064", "D:\\NL\\NODEDIFF.A64", "NODELIST.057", "NODELIST.A57"}},
+  };
+  for (const PlanCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "switches " << c.switches << (c.good ? " good" : " bad") << " extracted "
+                                    << (c.extracted == kDiffExtracted ? "difference file" : "old list"));
+    ListSource old_list{};
+    ListSource diff{};
+    std::strcpy(old_list.path, "NODELIST.057");
+    std::strcpy(diff.path, "D:\\NL\\NODEDIFF.064");
+    diff.is_diff = 1;
+    diff.next = &old_list;
+    (c.extracted == kDiffExtracted ? diff : old_list).extracted = 1;
+    CleanUpPlan plan;
+    plan_clean_up(&diff, c.switches == kKill || c.switches == kBoth, c.switches == kClean || c.switches == kBoth,
+                  c.good, &plan);
+    std::vector<std::string> names(plan.names, plan.names + plan.count);
+    EXPECT_EQ(names, c.deleted);
+    // Planning leaves the chain as it was.
+    EXPECT_STREQ(diff.path, "D:\\NL\\NODEDIFF.064");
+    EXPECT_STREQ(old_list.path, "NODELIST.057");
+  }
+}
+
+TEST(CleanUpPlan, LongestChainFitsThePlan) {
+  ListSource sources[kMaxWeeksBack + 1] = {};
+  for (int i = 0; i <= kMaxWeeksBack; ++i) {
+    std::snprintf(sources[i].path, kPathSize, "NODEDIFF.%03d", 100 + i);
+    sources[i].next = i < kMaxWeeksBack ? &sources[i + 1] : nullptr;
+  }
+  CleanUpPlan plan;
+  plan_clean_up(&sources[0], false, true, true, &plan);
+  ASSERT_EQ(plan.count, kMaxDeletions);
+  EXPECT_STREQ(plan.names[0], "NODEDIFF.100");
+  EXPECT_STREQ(plan.names[1], "NODEDIFF.A00");
+  EXPECT_STREQ(plan.names[kMaxDeletions - 1], "NODEDIFF.A06");
+}
+
+}  // namespace
