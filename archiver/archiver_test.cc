@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix_test_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -23,10 +23,10 @@ namespace fs = std::filesystem;
 // PATH, and PATH and directory restored afterwards. Stand-in archivers log
 // their name tag, their argument count and each argument on a line of its
 // own into <dir>/args.log.
-class ArchiverTest : public PosixTestDir {
+class ArchiverTest : public ScratchDir {
  protected:
   void SetUp() override {
-    PosixTestDir::SetUp();
+    ScratchDir::SetUp();
     log_ = dir_ + "/args.log";
     fs::create_directory(dir_ + "/bin");
     std::string new_path = dir_ + "/bin" + (had_path_ ? ":" + old_path_ : "");

@@ -9,21 +9,10 @@
 #include <vector>
 
 #include "engine/engine_test_util.h"
+#include "tests/support/reference_crc.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
-
-// The CRC-16/XMODEM of |bytes| from its bit-by-bit definition: polynomial
-// 0x1021, initial value 0, no reflection, no final exclusive or.
-uint16_t xmodem_by_definition(const std::string& bytes) {
-  uint16_t crc = 0;
-  for (unsigned char byte : bytes) {
-    crc ^= static_cast<uint16_t>(byte << 8);
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-  }
-  return crc;
-}
 
 TEST(ChecksumTest, TableIsThatOfTheXmodemPolynomial) {
   EXPECT_EQ(crc_table[0], 0x0000);
@@ -60,8 +49,8 @@ TEST(ChecksumTest, BlockEqualsByteByByteAndSplitEqualsWhole) {
     }
     std::string body(bytes, size);
     uint16_t register_of_body = crc_block(bytes, size, 0);
-    EXPECT_EQ(checksum_verdict(register_of_body, xmodem_by_definition(body)), 0) << size;
-    EXPECT_NE(checksum_verdict(register_of_body, xmodem_by_definition(body) ^ 1), 0) << size;
+    EXPECT_EQ(checksum_verdict(register_of_body, reference_crc(body)), 0) << size;
+    EXPECT_NE(checksum_verdict(register_of_body, reference_crc(body) ^ 1), 0) << size;
   }
 }
 

@@ -34,14 +34,3 @@ std::string pull_all_spans(TestChain* chain) {
 void close_chain(TestChain* chain) {
   for (ListSource& source : chain->sources) close_source(&source);
 }
-
-bool read_file(const std::string& path, std::string* bytes) {
-  FILE* file = fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  bytes->clear();
-  char block[65536];
-  size_t got;
-  while ((got = fread(block, 1, sizeof block, file)) > 0) bytes->append(block, got);
-  fclose(file);
-  return true;
-}

@@ -36,7 +36,4 @@ std::string pull_all_spans(TestChain* chain);
 // Closes every stream of |chain|.
 void close_chain(TestChain* chain);
 
-// Reads a whole file into |bytes|. Returns false when it cannot be read.
-bool read_file(const std::string& path, std::string* bytes);
-
 #endif  // TOLVANE_ENGINE_ENGINE_TEST_UTIL_H_

@@ -14,15 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_test_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // A fresh directory that is the current directory during the test.
-class PosixTest : public PosixTestDir {
+class PosixTest : public ScratchDir {
  protected:
+  static void write_script(const std::string& path, const std::string& body, mode_t mode = 0755) {
+    write_file(path, "#!/bin/sh\n" + body);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
   // The temp directory in DOS form, as "C:\TMP\TOLVANE-TEST-..." would name it.
   std::string dos_dir() {
     std::string dos = "C:" + dir_;

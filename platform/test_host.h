@@ -1,6 +1,6 @@
-// What tests need of the host beyond platform.h: choosing the time zone and
-// reading wall-clock times in it. Only the unit tests link this; the build
-// picks test_host_posix.cc or test_host_win32.cc.
+// What tests need of the host beyond platform.h: choosing the time zone,
+// reading wall-clock times in it, and setting the environment. Only the unit
+// tests link this; the build picks test_host_posix.cc or test_host_win32.cc.
 #ifndef TOLVANE_PLATFORM_TEST_HOST_H_
 #define TOLVANE_PLATFORM_TEST_HOST_H_
 
@@ -29,5 +29,9 @@ int64_t test_local_moment(int year, int month, int day, int hour, int minute, in
 // Stores the wall-clock hour and minute of the moment |t| in the zone in use
 // into |hour| and |minute|. Returns false when |t| cannot be converted.
 bool test_local_clock(int64_t t, int* hour, int* minute);
+
+// Sets the environment variable |name| to |value|, or removes it when
+// |value| is null.
+void test_set_env(const char* name, const char* value);
 
 #endif  // TOLVANE_PLATFORM_TEST_HOST_H_

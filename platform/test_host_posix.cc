@@ -57,3 +57,11 @@ bool test_local_clock(int64_t t, int* hour, int* minute) {
   *minute = fields.tm_min;
   return true;
 }
+
+void test_set_env(const char* name, const char* value) {
+  if (value == nullptr) {
+    unsetenv(name);
+  } else {
+    setenv(name, value, 1);
+  }
+}

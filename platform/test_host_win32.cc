@@ -44,3 +44,5 @@ bool test_local_clock(int64_t t, int* hour, int* minute) {
   *minute = local.wMinute;
   return true;
 }
+
+void test_set_env(const char* name, const char* value) { _putenv_s(name, value == nullptr ? "" : value); }

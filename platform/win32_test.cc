@@ -13,20 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text = "x") {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 // The directory of the running test program, where the stand-in is built.
 std::string own_directory() {
@@ -36,33 +27,10 @@ std::string own_directory() {
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
-// A fresh directory that is the current directory during the test; the old
-// current directory and PATH come back afterwards.
-class Win32Test : public ::testing::Test {
+// A fresh directory that is the current directory during the test, with
+// the stand-in archiver at hand.
+class Win32Test : public ScratchDir {
  protected:
-  void SetUp() override {
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
-    static int serial = 0;
-    dir_ = std::string(temp) + "tolvane-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(++serial);
-    ASSERT_TRUE(CreateDirectoryA(dir_.c_str(), nullptr));
-    char cwd[MAX_PATH];
-    ASSERT_GT(GetCurrentDirectoryA(sizeof cwd, cwd), 0u);
-    old_cwd_ = cwd;
-    const char* path = std::getenv("PATH");
-    old_path_ = path ? path : "";
-    ASSERT_TRUE(SetCurrentDirectoryA(dir_.c_str()));
-  }
-  void TearDown() override {
-    EXPECT_TRUE(SetCurrentDirectoryA(old_cwd_.c_str()));
-    set_path(old_path_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  static void set_path(const std::string& value) { _putenv_s("PATH", value.c_str()); }
-
   // A copy of the stand-in under |name| that appends "<tag>[<command line
   // after its name>]" to run.log and ends with |status|.
   void standin(const std::string& name, const std::string& tag, unsigned long status = 0) {
@@ -75,10 +43,6 @@ class Win32Test : public ::testing::Test {
     DeleteFileA("run.log");
     return text;
   }
-
-  std::string dir_;
-  std::string old_cwd_;
-  std::string old_path_;
 };
 
 using Win32FindFirst = Win32Test;
