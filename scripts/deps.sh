@@ -2,6 +2,10 @@
 # Installs the Debian packages named as arguments, or by default what building
 # and testing the tool needs, where they are missing.
 set -euo pipefail
+# scripts/test.sh installs everything once and says so here.
+if (($# == 0)) && [ -n "${TOLVANE_DEPS_DONE:-}" ]; then
+  exit 0
+fi
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc valgrind time groff-base man-db dpkg-dev)
 if (($#)); then
   packages=("$@")

@@ -53,8 +53,7 @@ warnings=$(gzip -dc "$work/root/usr/share/man/man1/tolvane.1.gz" | groff -ww -z 
 # A sample set: the old list of Friday 20 February 2026 (day 051) and the
 # difference files of the three Fridays after it, the newest (day 072) only
 # in its archive. The run is on Saturday 14 March 2026.
-libfaketime=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
-[ -n "$libfaketime" ] || fail "libfaketime is missing: install Debian's faketime package"
+libfaketime=$(bash scripts/libfaketime.sh) || fail "no libfaketime"
 set_dir=$work/set
 "$root/build/default/tolvane-sample" --out "$set_dir" --friday 2026-03-13 --weeks 3 >/dev/null
 (cd "$set_dir" && arc a NODEDIFF.A72 NODEDIFF.072 >/dev/null && rm NODEDIFF.072)
