@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -255,25 +257,16 @@ TEST(SwitchApply, ResetRestoresDefaults) {
   EXPECT_EQ(options.archive_dir, options.new_dir);
 }
 
+// The usage screen as the tool must write it; the end-to-end cases read the
+// same file.
+std::string usage_screen() {
+  std::ifstream in(TOLVANE_USAGE_SCREEN, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST(SwitchUsage, ScreenIsWrittenToStandardError) {
-  const char expected[] =
-      "\n\n"
-      "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n"
-      "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n"
-      "    <spec> is one of:\n"
-      "        <name_stem>.                (note period following <name_stem>)\n"
-      "        <path>                      or\n"
-      "        <path>\\<name_stem>.\n"
-      "    /EDIT    -- location and/or stem name of edit difference file\n"
-      "    /OLD     -- location and/or stem name of old nodelist file\n"
-      "    /NEW     -- location and/or stem name of new nodelist file\n"
-      "    /ARCHIVE -- pack output into <list_name>.Ann\n"
-      "    /KILL    -- delete any files unpcacked from archives\n"
-      "    /CLEAN   -- delete all old files found (if no errors)\n"
-      "    /PK      -- use Vorlanz' archive utilities\n"
-      "       <pkx> -- optional alias for PKXARC\n"
-      "       <pka> -- optional alias for PKARC\n\n"
-      "Switch names may be abbreviated to as few as one character.\n";
+  const std::string expected = usage_screen();
+  ASSERT_FALSE(expected.empty()) << "cannot read " << TOLVANE_USAGE_SCREEN;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   write_usage();

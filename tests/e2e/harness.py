@@ -104,24 +104,10 @@ LIBFAKETIME = find_libfaketime()
 BANNER = ("TOLVANE -- Version 4.00\n"
           "Brings a weekly node list up to date from its difference files.\n")
 
-USAGE = (
-    "\n\n"
-    "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n"
-    "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n"
-    "    <spec> is one of:\n"
-    "        <name_stem>.                (note period following <name_stem>)\n"
-    "        <path>                      or\n"
-    "        <path>\\<name_stem>.\n"
-    "    /EDIT    -- location and/or stem name of edit difference file\n"
-    "    /OLD     -- location and/or stem name of old nodelist file\n"
-    "    /NEW     -- location and/or stem name of new nodelist file\n"
-    "    /ARCHIVE -- pack output into <list_name>.Ann\n"
-    "    /KILL    -- delete any files unpcacked from archives\n"
-    "    /CLEAN   -- delete all old files found (if no errors)\n"
-    "    /PK      -- use Vorlanz' archive utilities\n"
-    "       <pkx> -- optional alias for PKXARC\n"
-    "       <pka> -- optional alias for PKARC\n\n"
-    "Switch names may be abbreviated to as few as one character.\n")
+# The usage screen, kept once for these cases and the unit test.
+USAGE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "usage.txt")
+with open(USAGE_FILE, "rb") as _usage:
+    USAGE = _usage.read().decode("latin-1")
 
 BAD_CRC = "Bad CRC!  One or more input files may have been corrupted\n"
 WARNING_LINE = b";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n"
@@ -134,6 +120,17 @@ def crc16(data):
 
 def day_of(date):
     return date.timetuple().tm_yday
+
+
+def noon(date):
+    """The clock of a run at noon on |date|, as run_tool takes it."""
+    return date.isoformat() + " 12:00:00"
+
+
+# The Friday of most cases and their clock: noon on that Friday. Cases that
+# need another date name their own.
+FRIDAY = datetime.date(2026, 12, 18)
+WHEN = noon(FRIDAY)
 
 
 def make_list(title, body_lines, crc=None):
@@ -230,6 +227,17 @@ class ToolCase(unittest.TestCase):
     def exists(self, name):
         return os.path.exists(self.path(name))
 
+    def empty_dir(self):
+        """Removes everything below the directory, for the next subtest;
+        symbolic links are removed, not followed."""
+        for name in os.listdir(self.dir):
+            full = self.path(name)
+            if os.path.isdir(full) and not os.path.islink(full):
+                shutil.rmtree(full)
+            else:
+                os.remove(full)
+        self.standin_files = set()
+
     def files(self):
         """Every file below the directory, by relative path."""
         found = set()
@@ -282,8 +290,10 @@ class ToolCase(unittest.TestCase):
         with open(log) as f:
             return f.read()
 
-    def run_tool(self, args, when, zone="UTC0", path=None, file_limit=None, env_extra=None):
-        """Runs the tool at local time |when| ("YYYY-MM-DD hh:mm:ss")."""
+    def run_tool(self, args, when, zone="UTC0", path=None, file_limit=None, env_extra=None, launcher=None):
+        """Runs the tool at local time |when| ("YYYY-MM-DD hh:mm:ss"), with
+        the program list |launcher| (such as valgrind and its options), when
+        given, in front of the command."""
         env = dict(os.environ)
         env["TZ"] = zone
         env["PATH"] = path if path is not None else "/usr/bin:/bin"
@@ -306,7 +316,7 @@ class ToolCase(unittest.TestCase):
                 signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
 
-        command = LAUNCHER + [TOLVANE] + list(args)
+        command = list(launcher or []) + LAUNCHER + [TOLVANE] + list(args)
         done = subprocess.run(command, cwd=self.dir, env=env, capture_output=True, timeout=120,
                               preexec_fn=limits)
         # The clock library reports on standard error when a process started

@@ -1,17 +1,14 @@
 """Packing and extracting through outside archivers, stand-in and real."""
 
-import datetime
 import os
 import shutil
 import subprocess
 import unittest
 
-from harness import BANNER, SHARED_DATA, ToolCase, argument_log, day_of, have, posix_only, week_chain
+from harness import (BANNER, FRIDAY, SHARED_DATA, WHEN, ToolCase, argument_log, friday_days, have, posix_only,
+                     week_chain)
 
-FRIDAY = datetime.date(2026, 12, 18)
-WHEN = "2026-12-18 12:00:00"
-OLD_DAY = day_of(FRIDAY - datetime.timedelta(weeks=1))
-NEW_DAY = day_of(FRIDAY)
+OLD_DAY, NEW_DAY = friday_days(FRIDAY, 1)
 
 
 class Vectors(ToolCase):
@@ -115,9 +112,7 @@ class Vectors(ToolCase):
         # characters is 125 characters long: the most that may be passed.
         for archive_dir_length, runs in ((48, True), (49, False)):
             with self.subTest(archive_dir_length=archive_dir_length):
-                for name in list(os.listdir(self.dir)):
-                    p = self.path(name)
-                    shutil.rmtree(p) if os.path.isdir(p) else os.remove(p)
+                self.empty_dir()
                 self.lay_out()
                 self.logging_archiver("arc")
                 new_dir = "N" * 47
@@ -140,8 +135,7 @@ class RealArc(ToolCase):
         return subprocess.run(["arc"] + list(args), cwd=cwd or self.dir, capture_output=True)
 
     def test_weekly_update_through_real_archives(self):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=2)), day_of(FRIDAY - datetime.timedelta(weeks=1)),
-                NEW_DAY]
+        days = friday_days(FRIDAY, 2)
         lists, diffs = week_chain(days)
         self.write("NODELIST.%03d" % days[0], lists[0])
         self.write("NODEDIFF.%03d" % days[1], diffs[0])

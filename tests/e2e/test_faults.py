@@ -2,19 +2,15 @@
 that cannot be written, archivers that are missing or fail. Each ends with
 its status and message, and no input is deleted, /KILL and /CLEAN or not."""
 
-import datetime
 import os
-import shutil
 import subprocess
 import unittest
 
 import harness
-from harness import (BAD_CRC, BANNER, WARNING_LINE, ToolCase, body_lines, day_of, first_line, have, posix_only,
-                     week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, WARNING_LINE, WHEN, ToolCase, body_lines, first_line, friday_days,
+                     have, posix_only, week_chain)
 
-FRIDAY = datetime.date(2026, 12, 18)
-WHEN = "2026-12-18 12:00:00"
-DAYS = [day_of(FRIDAY - datetime.timedelta(weeks=w)) for w in (2, 1, 0)]
+DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
 NOBODY = 65534
 
@@ -52,15 +48,6 @@ class FaultCase(ToolCase):
         for name, data in before.items():
             self.assertIn(name, after, "%s was deleted\n%r" % (name, r))
             self.assertEqual(after[name], data, "%s was changed\n%r" % (name, r))
-
-    def reset(self):
-        """Empties the directory for the next subtest."""
-        for name in os.listdir(self.dir):
-            full = self.path(name)
-            if os.path.isdir(full) and not os.path.islink(full):
-                shutil.rmtree(full)
-            else:
-                os.remove(full)
 
     def one_week(self, diff_in_archive=False):
         """The old list of one week back and the difference file of the most
@@ -109,12 +96,8 @@ class Unprivileged(FaultCase):
         # The clock library is preloaded into the tool alone: loaded into
         # setpriv as well, it would leave its shared state to the tool under
         # root's ownership.
-        saved = harness.LAUNCHER
-        harness.LAUNCHER = self.launcher + ["env", "LD_PRELOAD=" + harness.LIBFAKETIME] + saved
-        try:
-            return self.run_tool(args, WHEN, env_extra={"LD_PRELOAD": ""})
-        finally:
-            harness.LAUNCHER = saved
+        return self.run_tool(args, WHEN, env_extra={"LD_PRELOAD": ""},
+                             launcher=self.launcher + ["env", "LD_PRELOAD=" + harness.LIBFAKETIME])
 
     def test_unreadable_old_list_is_not_found(self):
         self.one_week()
@@ -179,7 +162,7 @@ class VanishingInputs(FaultCase):
         file, but there is none to open."""
         for args, program in ((["/KILL", "/CLEAN"], "arc"), (["/PK", "/KILL", "/CLEAN"], "PKXARC")):
             with self.subTest(program=program):
-                self.reset()
+                self.empty_dir()
                 self.one_week(diff_in_archive=True)
                 self.logging_archiver(program)
                 before = self.snapshot()
@@ -208,7 +191,7 @@ class VanishingInputs(FaultCase):
         for name, message in (("NODELIST.%03d" % OLD_DAY, NO_OLD_LIST),
                               ("NODEDIFF.%03d" % NEW_DAY, NO_EDIT_FILE)):
             with self.subTest(name=name):
-                self.reset()
+                self.empty_dir()
                 self.one_week()
                 os.remove(self.path(name))
                 os.symlink("gone." + name, self.path(name))
@@ -331,7 +314,7 @@ class CutInputs(FaultCase):
         after_the_last_space = new_first.rindex(b" ") + 1
         for kept in (new_first[:inside_a_word], new_first[:after_the_last_space]):
             with self.subTest(kept=kept):
-                self.reset()
+                self.empty_dir()
                 self.write("NODELIST.%03d" % OLD_DAY, lists[0])
                 self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0][:start] + kept)
                 before = self.snapshot()
@@ -374,7 +357,7 @@ class FailingArchivers(FaultCase):
             program = "PKXARC" if pk else "arc"
             for what, body, mode in FAILING_PROGRAMS:
                 with self.subTest(program=program, what=what):
-                    self.reset()
+                    self.empty_dir()
                     self.one_week(diff_in_archive=True)
                     self.put_program(program, body, mode)
                     before = self.snapshot()
@@ -393,7 +376,7 @@ class FailingArchivers(FaultCase):
         programs.append(("exits 0 without an archive", "exit 0\n", 0o755, False))
         for what, body, mode, reported in programs:
             with self.subTest(what=what):
-                self.reset()
+                self.empty_dir()
                 lists = self.one_week(diff_in_archive=True)
                 self.logging_archiver("PKXARC", action='cp diff.stored "$4"')
                 self.put_program("PKARC", body, mode)

@@ -1,15 +1,11 @@
 """The weekly update run: inputs by date, messages, statuses, files left."""
 
-import datetime
 import os
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, SAMPLE, USAGE, WARNING_LINE, ToolCase, day_of, make_diff, make_list,
-                     first_line, posix_only, week_chain)
-
-FRIDAY = datetime.date(2026, 12, 18)
-WHEN = "2026-12-18 12:00:00"
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, USAGE, WARNING_LINE, WHEN, ToolCase, day_of, first_line,
+                     friday_days, make_diff, make_list, posix_only, week_chain)
 
 
 def names(days):
@@ -21,7 +17,7 @@ class WeeklyRun(ToolCase):
         """An old list |weeks_back| weeks before |last_friday| and the
         difference files of the weeks after it (those in |present|, by weeks
         back, or all). Returns (days, lists)."""
-        days = [day_of(last_friday - datetime.timedelta(weeks=w)) for w in range(weeks_back, -1, -1)]
+        days = friday_days(last_friday, weeks_back)
         lists, diffs = week_chain(days)
         self.write("NODELIST.%03d" % days[0], lists[0])
         for n, diff in enumerate(diffs, start=1):
@@ -95,8 +91,7 @@ class WeeklyRun(ToolCase):
         ]
         for clock, old_day, new_day in cases:
             with self.subTest(clock=clock):
-                for name in os.listdir(self.dir):
-                    os.remove(self.path(name))
+                self.empty_dir()
                 lists, diffs = week_chain([old_day, new_day])
                 self.write("NODELIST.%03d" % old_day, lists[0])
                 self.write("NODEDIFF.%03d" % new_day, diffs[0])
@@ -105,7 +100,7 @@ class WeeklyRun(ToolCase):
                 self.assertEqual(self.read("NODELIST.%03d" % new_day), lists[1])
 
     def test_bad_checksum_is_marked_and_reported(self):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        days = friday_days(FRIDAY, 1)
         old = make_list(b";A old", [b"a", b"b"]) + b"\x1a"
         new_first = b";A new : 11111\r\n"
         self.write("NODELIST.%03d" % days[0], old)
@@ -116,7 +111,7 @@ class WeeklyRun(ToolCase):
         self.assertEqual(self.read("NODELIST.%03d" % days[1]), new_first + b"a\r\nb\r\n" + WARNING_LINE + b"\x1a")
 
     def test_abort_while_writing_leaves_the_lines_so_far(self):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        days = friday_days(FRIDAY, 1)
         old = make_list(b";A old", [b"a", b"b", b"c"]) + b"\x1a"
         new_first = b";A new : 00000\r\n"
         self.write("NODELIST.%03d" % days[0], old)
@@ -172,7 +167,7 @@ class Arguments(WeeklyRun):
                                          "Old nodelist:"), r)
 
     def test_directories_and_stems(self):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        days = friday_days(FRIDAY, 1)
         lists, diffs = week_chain(days)
         self.write("old/lists/MYLIST.%03d" % days[0], lists[0])
         self.write("edits/MYDIFF.%03d" % days[1], diffs[0])
@@ -185,7 +180,7 @@ class Arguments(WeeklyRun):
         self.assertEqual(self.read("out/MYLIST.%03d" % days[1]), lists[1])
 
     def test_lower_case_names_on_disk(self):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        days = friday_days(FRIDAY, 1)
         lists, diffs = week_chain(days)
         self.write("lists/nodelist.%03d" % days[0], lists[0])
         self.write("lists/nodediff.%03d" % days[1], diffs[0])
@@ -205,7 +200,7 @@ class CleanUp(WeeklyRun):
             self.write(archive + ".stored", data)
 
     def lay_out_extracted_diff(self, bad=False):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        days = friday_days(FRIDAY, 1)
         lists, diffs = week_chain(days)
         if bad:
             diffs[0] = diffs[0].replace(b"Test Nodelist for day %03d : " % days[1],
@@ -263,7 +258,7 @@ class CleanUp(WeeklyRun):
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
 
     def test_abort_leaves_extracted_files(self):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=2)), day_of(FRIDAY - datetime.timedelta(weeks=1))]
+        days = friday_days(FRIDAY, 2)[:2]
         lists, diffs = week_chain(days)
         self.write("NODELIST.%03d" % days[0], lists[0][:-1])
         broken = diffs[0][:diffs[0].rindex(b"C")] + b"C99\r\n"
@@ -289,7 +284,7 @@ class Mends(WeeklyRun):
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
 
     def test_no_line_at_all_is_a_bad_list(self):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        days = friday_days(FRIDAY, 1)
         old = make_list(b";A only line", []) + b"\x1a"
         self.write("NODELIST.%03d" % days[0], old)
         self.write("NODEDIFF.%03d" % days[1], first_line(old) + b"D1\r\n")
@@ -301,7 +296,7 @@ class Mends(WeeklyRun):
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
 
     def test_new_list_never_overwrites_an_input(self):
-        days = [day_of(FRIDAY - datetime.timedelta(weeks=1)), day_of(FRIDAY)]
+        days = friday_days(FRIDAY, 1)
         lists, diffs = week_chain(days)
         self.write("NODELIST.%03d" % days[0], lists[0])
         self.write("NODELIST.%03d" % days[1], diffs[0])  # the difference files share the list's stem

@@ -3,21 +3,17 @@ use of unset memory, no leak. The clock library is preloaded into the tool
 under valgrind as in every other case. Registered for builds without
 sanitizers only, which valgrind cannot run."""
 
-import datetime
 import os
 import re
 import shutil
 import subprocess
 import unittest
 
-import harness
-from harness import BAD_CRC, BANNER, SAMPLE, ToolCase, day_of, make_diff, make_list, week_chain
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, WHEN, ToolCase, friday_days, make_diff, make_list,
+                     week_chain)
 
 VALGRIND = os.environ.get("TOLVANE_VALGRIND") or shutil.which("valgrind")
-FRIDAY = datetime.date(2026, 12, 18)
-WHEN = "2026-12-18 12:00:00"
-OLD_DAY = day_of(FRIDAY - datetime.timedelta(weeks=1))
-NEW_DAY = day_of(FRIDAY)
+OLD_DAY, NEW_DAY = friday_days(FRIDAY, 1)
 SHM = "/dev/shm"
 FAKETIME_SHM = re.compile(r"^(?:faketime_shm_|sem\.faketime_sem_)(\d+)$")
 
@@ -45,13 +41,11 @@ class Memcheck(ToolCase):
         """Runs the tool under memcheck; any error makes valgrind end the
         process with status 99 and write its report to standard error."""
         before = set(faketime_leftovers())
-        saved = harness.LAUNCHER
-        harness.LAUNCHER = [VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
-                            "--errors-for-leak-kinds=definite,indirect,possible", "--trace-children=no"] + saved
+        memcheck = [VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
+                    "--errors-for-leak-kinds=definite,indirect,possible", "--trace-children=no"]
         try:
-            r = self.run_tool(args, WHEN)
+            r = self.run_tool(args, WHEN, launcher=memcheck)
         finally:
-            harness.LAUNCHER = saved
             for name in set(faketime_leftovers()) - before:
                 try:
                     os.remove(name)

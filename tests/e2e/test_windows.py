@@ -3,16 +3,13 @@
 case, drive letters), the console's CR LF line ends, and archiver programs
 that fail in Windows ways."""
 
-import datetime
 import os
 import subprocess
 import unittest
 
-from harness import BANNER, LAUNCHER, WINDOWS, ToolCase, argument_log, day_of, week_chain
+from harness import BANNER, FRIDAY, LAUNCHER, WHEN, WINDOWS, ToolCase, argument_log, friday_days, week_chain
 
-FRIDAY = datetime.date(2026, 12, 18)
-WHEN = "2026-12-18 12:00:00"
-DAYS = [day_of(FRIDAY - datetime.timedelta(weeks=w)) for w in (2, 1, 0)]
+DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
 NO_OLD_LIST = BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n"
 NO_EDIT_FILE = BANNER + "ABORT -- No valid edit file found\n\n"
@@ -212,8 +209,7 @@ class FailingPrograms(WindowsCase):
     def test_failing_unpacker_gives_up_the_day(self):
         for what, program, status in FAILING:
             with self.subTest(what=what):
-                for name in os.listdir(self.dir):
-                    os.remove(self.path(name))
+                self.empty_dir()
                 self.one_week(diff_in_archive=True)
                 self.put(program, status)
                 r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
@@ -226,8 +222,7 @@ class FailingPrograms(WindowsCase):
     def test_failing_packer_is_reported_and_the_run_ends_well(self):
         for what, program, status in FAILING:
             with self.subTest(what=what):
-                for name in os.listdir(self.dir):
-                    os.remove(self.path(name))
+                self.empty_dir()
                 lists = self.one_week()
                 self.put(program, status, name="PKARC")
                 r = self.run_tool(["/PK", "/A"], WHEN)
