@@ -12,7 +12,6 @@ skipped there with their reason.
 """
 
 import binascii
-import glob
 import datetime
 import os
 import re
@@ -90,13 +89,11 @@ def windows_path(path, base):
 
 
 def find_libfaketime():
-    """The clock-setting library that the faketime command preloads."""
-    for pattern in ("/usr/lib/*/faketime/libfaketime.so.1", "/usr/lib/faketime/libfaketime.so.1",
-                    "/usr/local/lib/faketime/libfaketime.so.1"):
-        found = sorted(glob.glob(pattern))
-        if found:
-            return found[0]
-    return None
+    """The clock-setting library that the faketime command preloads, as
+    scripts/libfaketime.sh finds it; None when there is none."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "libfaketime.sh")
+    found = subprocess.run(["bash", script], capture_output=True, text=True)
+    return found.stdout.strip() if found.returncode == 0 else None
 
 
 LIBFAKETIME = find_libfaketime()
