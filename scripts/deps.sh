@@ -3,7 +3,7 @@
 # and testing the tool needs, where they are missing.
 set -euo pipefail
 # scripts/test.sh installs everything once and says so here.
-if (($# == 0)) && [ -n "${TOLVANE_DEPS_DONE:-}" ]; then
+if [ -n "${TOLVANE_DEPS_DONE:-}" ]; then
   exit 0
 fi
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc valgrind time groff-base man-db dpkg-dev)

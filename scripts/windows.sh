@@ -1,26 +1,18 @@
 #!/bin/bash
-# Builds the Windows executable (build/windows/tolvane.exe) with mingw-w64 and
-# runs the unit tests and the end-to-end cases under wine.
-#
-# Wine's prefix lives in build/windows/wineprefix. Its server is started
-# before any test, with no output attached (a server started by a test would
-# hold the test's output open) and without libfaketime (the cases preload it
-# into the tool alone); it is stopped at the end.
+# Builds the Windows executables (build/windows/*.exe) with mingw-w64 and
+# runs the unit tests and the end-to-end cases under wine, through
+# cmake/wine-run.sh, which sets wine up. Its server is started before any
+# test and stopped at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest
 
 echo "=== windows ==="
-export WINEDEBUG=-all
 export WINEPREFIX=$PWD/build/windows/wineprefix
-export WINEDLLOVERRIDES=mscoree,mshtml=
-mkdir -p "$WINEPREFIX"
-unset LD_PRELOAD FAKETIME
-wineserver -k >/dev/null 2>&1 </dev/null || true
-wineserver -p >/dev/null 2>&1 </dev/null
-trap 'wineserver -k >/dev/null 2>&1 </dev/null || true' EXIT
-timeout 300 wine wineboot -i >/dev/null 2>&1 </dev/null
+trap 'bash cmake/wine-run.sh --stop' EXIT
+bash cmake/wine-run.sh --stop
+bash cmake/wine-run.sh --start
 
 timeout 600 cmake --preset windows
 timeout 1200 cmake --build --preset windows
