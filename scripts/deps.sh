@@ -2,7 +2,7 @@
 # Installs the Debian packages named as arguments, or by default what building
 # and testing the tool needs, where they are missing.
 set -euo pipefail
-packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc valgrind time groff-base man-db dpkg-dev)
+packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc valgrind time groff-base man-db dpkg-dev lintian unzip zip)
 if (($#)); then
   packages=("$@")
 fi
