@@ -1,6 +1,6 @@
 # Writes a text file for the Windows release archive, with CR LF line ends:
 # a copy of SOURCE, or the manual page MAN_PAGE formatted by groff as plain
-# ASCII text (no escape sequences, no overstriking).
+# ASCII text (no escape sequences; -o keeps bullets from being overstruck).
 #   cmake -DSOURCE=README.md -DOUTPUT=README.txt -P windows_text.cmake
 #   cmake -DMAN_PAGE=doc/tolvane.1 -DOUTPUT=tolvane.txt -P windows_text.cmake
 if(DEFINED MAN_PAGE)
@@ -8,7 +8,7 @@ if(DEFINED MAN_PAGE)
   if(NOT GROFF)
     message(FATAL_ERROR "groff is missing: install Debian's groff-base")
   endif()
-  execute_process(COMMAND ${GROFF} -man -Tascii -P-c -P-b -P-u ${MAN_PAGE}
+  execute_process(COMMAND ${GROFF} -man -Tascii -P-c -P-b -P-u -P-o ${MAN_PAGE}
                   RESULT_VARIABLE status
                   OUTPUT_VARIABLE text
                   ERROR_VARIABLE warnings)
