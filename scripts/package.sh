@@ -1,5 +1,6 @@
 #!/bin/bash
-# Builds the Debian package of the tool, checks its metadata and contents,
+# Builds the Debian package of the tool and its companion, checks its
+# metadata and contents and runs lintian on it (any error or warning fails),
 # unpacks it into a temporary root and runs the unpacked tool on a sample set
 # under a fixed clock. Exits non-zero on the first failure.
 set -euo pipefail
@@ -28,8 +29,9 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = tolvane ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = 4.0.0 ] || fail "Version is '$(field Version)'"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
-[ "$(field Recommends)" = arc ] || fail "Recommends is '$(field Recommends)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[ "$(field Recommends)" = "arc, unzip" ] || fail "Recommends is '$(field Recommends)'"
+maintainer="TOLVANE maintainers <maintainers@users.noreply.c-seed-c0d41794.example>"
+[ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is '$(field Maintainer)'"
 [ -n "$(field Description)" ] || fail "no Description"
 field Depends | grep -q 'libc6' || fail "Depends lacks libc6: '$(field Depends)'"
 
@@ -37,18 +39,57 @@ contents=$(dpkg-deb -c "$deb")
 echo "$contents"
 # The files of the package, without the directories.
 files=$(echo "$contents" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected_files=$(printf '%s\n' ./usr/bin/tolvane ./usr/share/man/man1/tolvane.1.gz)
+expected_files=$(printf '%s\n' ./usr/bin/tolvane ./usr/bin/tolvane-archiver \
+  ./usr/share/doc/tolvane/changelog.gz ./usr/share/doc/tolvane/copyright \
+  ./usr/share/man/man1/tolvane-archiver.1.gz ./usr/share/man/man1/tolvane.1.gz | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds$(printf '\n%s' "$files")"$'\n'"instead of$(printf '\n%s' "$expected_files")"
-echo "$contents" | grep -q '^-rwxr-xr-x root/root .* ./usr/bin/tolvane$' || fail "usr/bin/tolvane is not an executable owned by root"
+for program in tolvane tolvane-archiver; do
+  echo "$contents" | grep -q "^-rwxr-xr-x root/root .* ./usr/bin/$program\$" \
+    || fail "usr/bin/$program is not an executable owned by root"
+done
+
+# lintian: not one error or warning.
+echo "--- lintian"
+lint_status=0
+lint=$(lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>&1) || lint_status=$?
+echo "$lint"
+[ "${lint_status:-0}" -eq 0 ] || fail "lintian ended with status $lint_status"
+! echo "$lint" | grep -q '^[EW]: ' || fail "lintian reports errors or warnings"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-package.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 tool=$work/root/usr/bin/tolvane
+companion=$work/root/usr/bin/tolvane-archiver
 
-# The manual page as installed formats without a warning.
-warnings=$(gzip -dc "$work/root/usr/share/man/man1/tolvane.1.gz" | groff -ww -z -man -Tutf8 2>&1)
-[ -z "$warnings" ] || fail "groff warns on the installed manual page:"$'\n'"$warnings"
+# The manual pages as installed format without a warning.
+for page in tolvane tolvane-archiver; do
+  warnings=$(gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | groff -ww -z -man -Tutf8 2>&1)
+  [ -z "$warnings" ] || fail "groff warns on the installed manual page $page.1:"$'\n'"$warnings"
+done
+
+# The changelog's newest entry is this version, the copyright file carries
+# the license of the source tree.
+doc=$work/root/usr/share/doc/tolvane
+gzip -dc "$doc/changelog.gz" >"$work/changelog"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$(field Version)" ] \
+  || fail "the changelog's newest entry is not version $(field Version)"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Maintainer)" = "$maintainer" ] \
+  || fail "the changelog's newest entry is not signed by $maintainer"
+head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  || fail "the copyright file is not in the machine-readable format"
+sed -n 's/^ //; /^License: Expat$/,$p' "$doc/copyright" | sed '1d; s/^\.$//' >"$work/license"
+sed -n '/^Permission/,$p' LICENSE | cmp -s - "$work/license" || fail "the copyright file does not carry LICENSE"
+
+# The companion answers --help with its usage, which shows the /PK switch,
+# and wrong arguments with status 2.
+echo "--- the unpacked companion"
+help=$("$companion" --help) || fail "tolvane-archiver --help ended with status $?"
+echo "$help"
+echo "$help" | grep -qF '/PK=tolvane-archiver,tolvane-archiver' || fail "the companion's usage lacks the /PK line"
+status=0
+"$companion" >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "tolvane-archiver without arguments ended with status $status instead of 2"
 
 # A sample set: the old list of Friday 20 February 2026 (day 051) and the
 # difference files of the three Fridays after it, the newest (day 072) only
