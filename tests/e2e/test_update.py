@@ -209,16 +209,6 @@ class CleanUp(WeeklyRun):
         self.extracting_arc({"NODEDIFF.A%02d" % (days[1] % 100): diffs[0]})
         return days
 
-    def test_kill_deletes_only_what_was_extracted(self):
-        days = self.lay_out_extracted_diff()
-        r = self.run_tool(["/KILL"], WHEN)
-        self.assertEqual(r.status, 0, r)
-        self.assertTrue(r.out.endswith("Deleting: NODEDIFF.%03d\n" % days[1]), r)
-        self.assertEqual(r.out.count("Deleting"), 1)
-        self.assertTrue(self.exists("NODEDIFF.A%02d" % (days[1] % 100)))
-        self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
-        self.assertFalse(self.exists("NODEDIFF.%03d" % days[1]))
-
     def test_clean_with_good_checksum_deletes_inputs_and_archives(self):
         days = self.lay_out_extracted_diff()
         self.write("NODELIST.A%02d" % (days[0] % 100), b"old archive")
@@ -241,21 +231,25 @@ class CleanUp(WeeklyRun):
                                        % (days[1], days[1] % 100, days[0], days[0] % 100)), r)
         self.assertEqual(self.files(), {"NODELIST.%03d" % days[1]})
 
-    def test_clean_with_bad_checksum_deletes_only_what_was_extracted(self):
-        days = self.lay_out_extracted_diff(bad=True)
-        r = self.run_tool(["/CLEAN"], WHEN)
-        self.assertEqual(r.status, 1, r)
-        self.assertEqual(r.out.count("Deleting"), 1)
-        self.assertTrue(r.out.endswith("Deleting: NODEDIFF.%03d\n" % days[1]), r)
-        self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
-        self.assertTrue(self.exists("NODEDIFF.A%02d" % (days[1] % 100)))
-
-    def test_without_switches_nothing_is_deleted(self):
-        days = self.lay_out_extracted_diff()
-        r = self.run_tool([], WHEN)
-        self.assertEqual(r.status, 0, r)
-        self.assertNotIn("Deleting", r.out)
-        self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
+    def test_what_is_left_on_disk(self):
+        """Which files go is the clean-up plan's to say; this shows that the
+        switches and the verdict reach it and that the files really go."""
+        for args, bad, status in ((["/KILL"], False, 0), (["/CLEAN"], True, 1), ([], False, 0)):
+            with self.subTest(args=args, bad=bad):
+                self.empty_dir()
+                days = self.lay_out_extracted_diff(bad=bad)
+                before = self.files()
+                r = self.run_tool(args, WHEN)
+                self.assertEqual(r.status, status, r)
+                extracted = "NODEDIFF.%03d" % days[1]
+                left = before | {"NODELIST.%03d" % days[1], "arc.log"}
+                if args:
+                    self.assertTrue(r.out.endswith("Writing new nodelist: NODELIST.%03d\nDeleting: %s\n"
+                                                   % (days[1], extracted)), r)
+                else:
+                    self.assertNotIn("Deleting", r.out)
+                    left.add(extracted)
+                self.assertEqual(self.files(), left)
 
     def test_abort_leaves_extracted_files(self):
         days = friday_days(FRIDAY, 2)[:2]
