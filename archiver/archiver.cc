@@ -19,13 +19,20 @@ size_t command_line_length(const char* const* args, int count) {
   return length;
 }
 
+// Flushes standard output and standard error, so that what was printed so
+// far comes before the program's output. Returns false when the command line
+// is too long to be run.
+bool ready_to_run(const char* const* args, int count) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return command_line_length(args, count) <= static_cast<size_t>(kMaxCommandLine);
+}
+
 // Runs |name| as run_program does. The arguments whose bit is set in
 // |path_args| (bit i for args[i]) are DOS paths: once the command line has
 // passed the length check, they are handed over in host form.
 int run_with_paths(const char* name, const char* const* args, int count, unsigned path_args) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (command_line_length(args, count) > static_cast<size_t>(kMaxCommandLine)) return -1;
+  if (!ready_to_run(args, count)) return -1;
   std::vector<std::string> hosts(count);
   std::vector<const char*> host_args(count);
   for (int i = 0; i < count; ++i) {
@@ -102,4 +109,11 @@ int unpack_file(const char* archive_path, const char* dir, const char* stem,
 
 int run_program(const char* name, const char* const* args, int count) {
   return run_with_paths(name, args, count, 0);
+}
+
+int run_program_captured(const char* name, const char* const* args, int count, size_t limit,
+                         std::string* output) {
+  output->clear();
+  if (!ready_to_run(args, count)) return -1;
+  return platform_run_captured(name, args, count, limit, output);
 }

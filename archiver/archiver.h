@@ -8,6 +8,9 @@
 #ifndef TOLVANE_ARCHIVER_ARCHIVER_H_
 #define TOLVANE_ARCHIVER_ARCHIVER_H_
 
+#include <cstddef>
+#include <string>
+
 // The longest command line a program may be given, counted in the DOS form:
 // one space, then the arguments joined by single spaces.
 constexpr int kMaxCommandLine = 125;
@@ -36,5 +39,13 @@ int unpack_file(const char* archive_path, const char* dir, const char* stem,
 // program ended normally with exit code 0, its exit code or a non-zero value
 // telling how it ended otherwise, and -1 when it could not be run at all.
 int run_program(const char* name, const char* const* args, int count);
+
+// Runs the program |name| as run_program does, with the same search and the
+// same command-line limit, but with its standard output read into |output|
+// (platform_run_captured; at most |limit| bytes are kept). Returns the
+// status as run_program does, or kRunOutputTooLong when the program wrote
+// more than |limit| bytes.
+int run_program_captured(const char* name, const char* const* args, int count, size_t limit,
+                         std::string* output);
 
 #endif  // TOLVANE_ARCHIVER_ARCHIVER_H_
