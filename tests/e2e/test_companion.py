@@ -4,8 +4,9 @@ read with the real unzip and arc on Linux.
 
 On Windows unzip and arc are copies of the stand-in program: the unzip
 stand-in answers "-Z1 ARCHIVE" with the text of ARCHIVE.list and "-p ARCHIVE
-MEMBER" with the bytes of ARCHIVE.member, whatever the archive holds; cases
-that need a real ZIP archive or the real arc are skipped there.
+MEMBER" with the bytes of ARCHIVE.member, whatever the archive holds; the arc
+stand-in packs by copying the list under the archive's name. Cases that need
+a real ZIP archive or the real arc are skipped there.
 """
 
 import datetime
@@ -42,6 +43,8 @@ class CompanionCase(ToolCase):
             self.skipTest("TOLVANE_ARCHIVER is not set")
         if not WINDOWS and not (have("unzip") and have("zip")):
             self.fail("Debian's unzip and zip are missing: apt-get install unzip zip")
+        if WINDOWS:
+            self.standin("arc", [("copy", "{3} {2}"), ("when", "aw")])
 
     def zip(self, archive, members):
         """Writes the ZIP archive |archive| holding |members|, (stored name,
@@ -65,9 +68,8 @@ class CompanionCase(ToolCase):
     @staticmethod
     def packed(new_list):
         """What packing the new list leaves: the packer named in /PK asks for
-        its archive, which arc makes on Linux. On Windows there is no arc, and
-        the run goes on without the archive."""
-        return set() if WINDOWS else {a_name(new_list)}
+        its archive, which arc makes."""
+        return {a_name(new_list)}
 
     def run_pk(self, args, when=WHEN):
         """Runs the tool with the companion as its unpacker and packer, found
