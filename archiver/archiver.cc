@@ -18,6 +18,33 @@ size_t command_line_length(const ProgramArgument* args, int count) {
   return length;
 }
 
+// The arguments of a program as the host hands them over: a DOS path in the
+// host's form (which may be longer), an empty one still an empty argument.
+struct HostArguments {
+  std::vector<std::string> forms;
+  std::vector<const char*> texts;
+};
+
+// Flushes standard output and standard error, so that what was printed so
+// far comes before the program's output, and makes the host's arguments.
+// Returns false when the command line is too long to be run.
+bool ready_to_run(const ProgramArgument* args, int count, HostArguments* host) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (command_line_length(args, count) > kCommandLineMax) return false;
+  host->forms.resize(count);
+  host->texts.resize(count);
+  for (int i = 0; i < count; ++i) {
+    host->texts[i] = args[i].text;
+    if (args[i].kind != ArgumentKind::kDosPath || args[i].text[0] == '\0') continue;
+    char form[kHostPathSize];
+    platform_host_path(args[i].text, form);
+    host->forms[i] = form;
+    host->texts[i] = host->forms[i].c_str();
+  }
+  return true;
+}
+
 bool has_upper_case(const char* text) {
   for (; *text != '\0'; ++text) {
     if (*text >= 'A' && *text <= 'Z') return true;
@@ -72,20 +99,15 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
 }
 
 int run_program(const char* name, const ProgramArgument* args, int count) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (command_line_length(args, count) > kCommandLineMax) return -1;
-  // The host form of a path may be longer than its DOS form; an empty one
-  // stays an empty argument.
-  std::vector<std::string> host_forms(count);
-  std::vector<const char*> host_args(count);
-  for (int i = 0; i < count; ++i) {
-    host_args[i] = args[i].text;
-    if (args[i].kind != ArgumentKind::kDosPath || args[i].text[0] == '\0') continue;
-    char host[kHostPathSize];
-    platform_host_path(args[i].text, host);
-    host_forms[i] = host;
-    host_args[i] = host_forms[i].c_str();
-  }
-  return platform_run(name, host_args.data(), count);
+  HostArguments host;
+  if (!ready_to_run(args, count, &host)) return -1;
+  return platform_run(name, host.texts.data(), count);
+}
+
+int run_program_captured(const char* name, const ProgramArgument* args, int count, size_t limit,
+                         std::string* output) {
+  output->clear();
+  HostArguments host;
+  if (!ready_to_run(args, count, &host)) return -1;
+  return platform_run_captured(name, host.texts.data(), count, limit, output);
 }

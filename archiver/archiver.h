@@ -4,6 +4,9 @@
 #ifndef TOLVANE_ARCHIVER_ARCHIVER_H_
 #define TOLVANE_ARCHIVER_ARCHIVER_H_
 
+#include <cstddef>
+#include <string>
+
 // Which programs do the work: "arc" both jobs, or with |pk_mode| the packer
 // and the unpacker named here. The names are not owned.
 struct ArchiverChoice {
@@ -45,5 +48,13 @@ struct ProgramArgument {
 // its exit code or a non-zero value telling how it ended otherwise, and -1
 // when it could not be run at all.
 int run_program(const char* name, const ProgramArgument* args, int count);
+
+// Runs the program |name| as run_program does, with the same search and the
+// same command-line limit, but with its standard output read into |output|
+// (platform_run_captured; at most |limit| bytes are kept). Returns the
+// status as run_program does, or kRunOutputTooLong when the program wrote
+// more than |limit| bytes.
+int run_program_captured(const char* name, const ProgramArgument* args, int count, size_t limit,
+                         std::string* output);
 
 #endif  // TOLVANE_ARCHIVER_ARCHIVER_H_

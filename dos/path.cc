@@ -96,6 +96,15 @@ char* last_component(char* path) {
   return const_cast<char*>(last_component(static_cast<const char*>(path)));
 }
 
+bool equal_ignoring_case(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
+    char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
 void upper_case(char* text) {
   for (; *text != 0; ++text) {
     if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');

@@ -50,6 +50,9 @@ bool compose_path(char* dest, const char* drive, const char* dir, const char* st
 const char* last_component(const char* path);
 char* last_component(char* path);
 
+// True when |a| and |b| are equal but for the case of ASCII letters.
+bool equal_ignoring_case(const char* a, const char* b);
+
 // Turns every letter a to z of |text| into A to Z, and back; other bytes stay.
 void upper_case(char* text);
 void lower_case(char* text);

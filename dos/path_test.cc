@@ -126,4 +126,13 @@ TEST(LetterCase, OnlyAsciiLettersChange) {
   EXPECT_STREQ(text, "c:\\net\\nodelist.a72 \xe4[]");
 }
 
+TEST(LetterCase, EqualIgnoringCase) {
+  EXPECT_TRUE(equal_ignoring_case("tqwnet.128", "TQWNET.128"));
+  EXPECT_TRUE(equal_ignoring_case("", ""));
+  EXPECT_FALSE(equal_ignoring_case("tqwnet.128", "TQWNET.12"));
+  EXPECT_FALSE(equal_ignoring_case("a", "b"));
+  EXPECT_FALSE(equal_ignoring_case("[", "{"));  // only letters fold
+  EXPECT_FALSE(equal_ignoring_case("\xe4", "\xc4"));
+}
+
 }  // namespace

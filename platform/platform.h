@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Room for a host path made from a DOS path of at most 64 characters, even
 // after every component has been replaced by the longest name on disk.
@@ -70,5 +71,19 @@ bool platform_local_time(int64_t t, LocalTime* out);
 // or a non-zero value with the way it ended in the high byte, otherwise; -1
 // when it could not be started at all.
 int platform_run(const char* name, const char* const* args, int count);
+
+// The status of platform_run_captured for a program that wrote more than the
+// caller would keep.
+constexpr int kRunOutputTooLong = -2;
+
+// Runs the program |name| as platform_run does, but with its standard output
+// read into |output| (replacing what it held) instead of going to the
+// console; standard input and standard error stay the tool's. Returns the
+// status as platform_run does, or kRunOutputTooLong when the program wrote
+// more than |limit| bytes: the reading stops there (a program that goes on
+// writing meets a closed pipe), |output| holds the first |limit| bytes, and
+// the program is still waited for.
+int platform_run_captured(const char* name, const char* const* args, int count, size_t limit,
+                          std::string* output);
 
 #endif  // TOLVANE_PLATFORM_PLATFORM_H_

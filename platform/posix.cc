@@ -242,15 +242,24 @@ bool platform_local_time(int64_t t, LocalTime* out) {
   return true;
 }
 
-int platform_run(const char* name, const char* const* args, int count) {
-  std::string program = find_program(name);
-  if (program.empty()) return -1;
+namespace {
+
+// Starts |program| (a host path from find_program) as |name| with the |count|
+// texts |args| and the file actions |actions| (null for none). Returns the
+// child's process id, or -1 when it could not be started.
+pid_t spawn(const std::string& program, const char* name, const char* const* args, int count,
+            const posix_spawn_file_actions_t* actions) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(name));
   for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(args[i]));
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0) return -1;
+  return pid;
+}
+
+// Waits for the child |pid| to end. Returns its status as platform_run does.
+int wait_for(pid_t pid) {
   int wait_status;
   while (waitpid(pid, &wait_status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -259,4 +268,53 @@ int platform_run(const char* name, const char* const* args, int count) {
   // Killed by a signal: 1 in the high byte, the signal's number in the low.
   if (WIFSIGNALED(wait_status)) return 0x100 | (WTERMSIG(wait_status) & 0xff);
   return -1;
+}
+
+// Appends what |fd| delivers to |output| up to its end. Returns false, with
+// |output| cut to |limit| bytes, as soon as more than |limit| bytes came.
+bool read_up_to(int fd, size_t limit, std::string* output) {
+  char buffer[65536];
+  while (true) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
+    output->append(buffer, static_cast<size_t>(got));
+    if (output->size() > limit) {
+      output->resize(limit);
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+int platform_run(const char* name, const char* const* args, int count) {
+  std::string program = find_program(name);
+  if (program.empty()) return -1;
+  pid_t pid = spawn(program, name, args, count, nullptr);
+  return pid < 0 ? -1 : wait_for(pid);
+}
+
+int platform_run_captured(const char* name, const char* const* args, int count, size_t limit,
+                          std::string* output) {
+  output->clear();
+  std::string program = find_program(name);
+  if (program.empty()) return -1;
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  pid_t pid = spawn(program, name, args, count, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  if (pid < 0) {
+    close(pipe_ends[0]);
+    return -1;
+  }
+  bool complete = read_up_to(pipe_ends[0], limit, output);
+  // A program that goes on writing meets a closed pipe and ends.
+  close(pipe_ends[0]);
+  int status = wait_for(pid);
+  return complete ? status : kRunOutputTooLong;
 }

@@ -240,29 +240,96 @@ bool platform_local_time(int64_t t, LocalTime* out) {
   return true;
 }
 
-int platform_run(const char* name, const char* const* args, int count) {
+namespace {
+
+// The command line after the program's name: each argument after one space,
+// as on DOS, never quoted. Its length was checked by the caller.
+std::string command_tail(const char* const* args, int count) {
   std::string tail;
   for (int i = 0; i < count; ++i) tail += std::string(" ") + args[i];
-  if (tail.empty()) tail = " ";
+  return tail.empty() ? " " : tail;
+}
+
+// Starts the program |name| with |args| and the standard handles of
+// |startup| (null for the tool's own). Returns the process handle, owned by
+// the caller, or null when no program is found or it cannot be started.
+HANDLE start(const char* name, const char* const* args, int count, STARTUPINFOA* startup) {
+  std::string tail = command_tail(args, count);
   std::string program = find_program(name);
-  if (program.empty()) return -1;
+  if (program.empty()) return nullptr;
   // The child finds its own name first on its command line; a name with a
   // space in it is quoted so that it stays one word. The arguments are not.
   bool quote = program.find_first_of(" \t") != std::string::npos;
   std::string line = (quote ? "\"" + program + "\"" : program) + tail;
   std::vector<char> writable(line.begin(), line.end());
   writable.push_back('\0');
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
+  STARTUPINFOA plain{};
+  plain.cb = sizeof plain;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    return -1;
+  if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      startup != nullptr ? startup : &plain, &process)) {
+    return nullptr;
   }
   CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// Waits for |process| to end and closes it. Returns its status as
+// platform_run does.
+int wait_for(HANDLE process) {
   DWORD code = 1;
-  bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
+  bool waited = WaitForSingleObject(process, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+  CloseHandle(process);
   return waited ? status_of(code) : -1;
+}
+
+// Appends what |pipe| delivers to |output| up to its end. Returns false, with
+// |output| cut to |limit| bytes, as soon as more than |limit| bytes came.
+bool read_up_to(HANDLE pipe, size_t limit, std::string* output) {
+  char buffer[65536];
+  DWORD got = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    output->append(buffer, got);
+    if (output->size() > limit) {
+      output->resize(limit);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int platform_run(const char* name, const char* const* args, int count) {
+  HANDLE process = start(name, args, count, nullptr);
+  return process == nullptr ? -1 : wait_for(process);
+}
+
+int platform_run_captured(const char* name, const char* const* args, int count, size_t limit,
+                          std::string* output) {
+  output->clear();
+  SECURITY_ATTRIBUTES inherited{};
+  inherited.nLength = sizeof inherited;
+  inherited.bInheritHandle = TRUE;
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherited, 0)) return -1;
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = write_end;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE process = start(name, args, count, &startup);
+  CloseHandle(write_end);
+  if (process == nullptr) {
+    CloseHandle(read_end);
+    return -1;
+  }
+  bool complete = read_up_to(read_end, limit, output);
+  // A program that goes on writing meets a closed pipe and ends.
+  CloseHandle(read_end);
+  int status = wait_for(process);
+  return complete ? status : kRunOutputTooLong;
 }

@@ -15,6 +15,9 @@
 //                     program's name, as "<tag>[<rest>]"
 //   tag <text>        the tag of "line" (empty by default)
 //   say <text>        write the text and a line end to standard output
+//   answer <word> <path>  when the first word is <word>, then write the
+//                     bytes of a file to standard output; "{n}" as for
+//                     copy; one line for each word
 //   copy <from> <to>  copy a file; "{n}" in either stands for word n
 //   remove <path>     then delete a file; "{n}" as for copy
 //   when <text>       copy and remove only when the first word is <text>
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +39,7 @@ struct Settings {
   std::string line;
   std::string tag;
   std::string say;
+  std::vector<std::pair<std::string, std::string>> answers;  // word, path
   std::string copy_from;
   std::string copy_to;
   std::string remove;
@@ -66,6 +71,10 @@ Settings read_settings() {
     if (value_of(line, "line", &value)) settings.line = value;
     if (value_of(line, "tag", &value)) settings.tag = value;
     if (value_of(line, "say", &value)) settings.say = value;
+    if (value_of(line, "answer", &value)) {
+      size_t space = value.find(' ');
+      if (space != std::string::npos) settings.answers.emplace_back(value.substr(0, space), value.substr(space + 1));
+    }
     if (value_of(line, "when", &value)) settings.when = value;
     if (value_of(line, "remove", &value)) settings.remove = value;
     if (value_of(line, "status", &value)) settings.status = std::strtoul(value.c_str(), nullptr, 0);
@@ -127,6 +136,22 @@ std::string expand(const std::string& text, const std::vector<std::string>& word
   return out;
 }
 
+// Writes the bytes of the file |path| to standard output as they are.
+bool print_file(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  char buffer[4096];
+  size_t got;
+  bool written = true;
+  while (written && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+    DWORD put = 0;
+    written = WriteFile(out, buffer, static_cast<DWORD>(got), &put, nullptr) && put == got;
+  }
+  std::fclose(in);
+  return written;
+}
+
 bool copy_file(const std::string& from, const std::string& to) {
   std::FILE* in = std::fopen(from.c_str(), "rb");
   if (in == nullptr) return false;
@@ -157,6 +182,9 @@ int main() {
   if (!settings.say.empty()) {
     std::printf("%s\n", settings.say.c_str());
     std::fflush(stdout);
+  }
+  for (const auto& answer : settings.answers) {
+    if (!words.empty() && words[0] == answer.first && !print_file(expand(answer.second, words))) return 98;
   }
   if (settings.when.empty() || (!words.empty() && settings.when == words[0])) {
     if (!settings.copy_from.empty() &&

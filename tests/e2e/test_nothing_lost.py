@@ -6,6 +6,12 @@ new list and its archive; files that the run extracted are gone again under
 /KILL and /CLEAN. Where nothing was damaged, the outcome is also checked
 against the layout: the status, and the new list byte for byte.
 
+About a third of the cases run the tool with the companion archiver as its
+/PK unpacker and packer; their inputs come, instead of inside the stand-in's
+archives, as ZIP archives (".Znn") read by the real unzip, their members at
+times in lower case, under a folder, or of another day (the week is then
+missing). Nothing may appear outside the case's directory.
+
 Every case has its own seed; a failure names it. To rerun one case:
   TOLVANE_NOTHING_LOST_SEED=<seed> python3 -m unittest test_nothing_lost
 TOLVANE_NOTHING_LOST_CASES sets how many cases run (default 250); the run
@@ -13,12 +19,15 @@ stops early, with a note, when its time is up.
 """
 
 import datetime
+import io
 import os
 import random
+import shutil
 import subprocess
 import tempfile
 import time
 import unittest
+import zipfile
 
 from harness import SAMPLE, ToolCase, crc16, day_of, posix_only, week_chain
 
@@ -26,6 +35,8 @@ BASE_SEED = 20261218
 CASES = int(os.environ.get("TOLVANE_NOTHING_LOST_CASES", "250"))
 ONE_SEED = os.environ.get("TOLVANE_NOTHING_LOST_SEED")
 TIME_BUDGET = 45.0  # seconds
+ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")
+COMPANION_PK = "/PK=tolvane-archiver,tolvane-archiver"
 
 FRIDAYS = [datetime.date(2026, 12, 18), datetime.date(2027, 1, 8), datetime.date(2028, 3, 3)]
 MAGIC = b"STANDIN\n"
@@ -87,12 +98,32 @@ def archive_of(name):
     return name[:-3] + "A" + name[-2:]
 
 
+def zip_of(name):
+    """The name of a ZIP archive as networks publish it: "Z" in place of "A"."""
+    return name[:-3] + "Z" + name[-2:]
+
+
+def zip_bytes(member, data):
+    """A ZIP archive holding |data| under the stored name |member|."""
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo(member, (2026, 1, 1, 0, 0, 0)), data)
+    return out.getvalue()
+
+
+def companion_usable():
+    return bool(ARCHIVER) and shutil.which("unzip") is not None
+
+
 class Layout:
     """One random case: files to write, switches, and what is known of the
     outcome when nothing was damaged."""
 
     def __init__(self, seed, sample):
         self.r = random.Random(seed)
+        # Drawn apart, so that a seed's layout is the same with or without ZIP archives.
+        self.zr = random.Random(seed * 7919 + 1)
+        self.companion = companion_usable() and self.zr.random() < 0.35
         self.files = {}          # relative path -> bytes
         self.damaged = False
         self.expected = None     # (status, new list path, bytes) when known
@@ -113,7 +144,9 @@ class Layout:
         for switch in ("/KILL", "/CLEAN", "/ARCHIVE"):
             if r.random() < 0.5:
                 self.args.append(switch)
-        if self.pk:
+        if self.companion:
+            self.args.append(COMPANION_PK)
+        elif self.pk:
             self.args.append("/PK")
         r.shuffle(self.args)
         self.dirs = dirs
@@ -163,10 +196,36 @@ class Layout:
             shown = name.lower() if r.random() < 0.15 else name
             self.files[os.path.join(folder, shown)] = data
             if r.random() < 0.15:
-                self.files[os.path.join(folder, archive_of(name))] = MAGIC + data
+                self.put_archive(folder, name, data)
             return (folder, shown, "plain")
-        self.files[os.path.join(folder, archive_of(name))] = MAGIC + data
-        return (folder, name, "archive")
+        return (folder, name, self.put_archive(folder, name, data))
+
+    def put_archive(self, folder, name, data):
+        """Writes the archive that holds |data| as |name|: the stand-in's, or
+        with the companion a ZIP archive. Returns the state: "archive", or
+        "missing" when the ZIP archive holds another day's file."""
+        if not self.companion:
+            self.files[os.path.join(folder, archive_of(name))] = MAGIC + data
+            return "archive"
+        zr = self.zr
+        member = name
+        state = "archive"
+        roll = zr.random()
+        if roll < 0.2:
+            member = member.lower()
+        elif roll < 0.3:
+            member = "week/" + member
+        elif roll < 0.35:
+            member = "../" + member
+        elif roll < 0.4:
+            day = int(name[-3:])
+            member = name[:-3] + "%03d" % (day + 100 if day + 100 <= 366 else day - 100)
+            state = "missing"
+        archive = zip_of(name)
+        if zr.random() < 0.15:
+            archive = archive.lower()
+        self.files[os.path.join(folder, archive)] = zip_bytes(member, data)
+        return state
 
     def decoys(self, days, dirs):
         """Files that must survive every run: one of another day whose number
@@ -233,6 +292,7 @@ class NothingLost(ToolCase):
     def run_case(self, seed):
         layout = Layout(seed, SAMPLE)
         root = self.path("case%d" % seed)
+        self.cases.append("case%d" % seed)
         os.makedirs(root)
         for kind in ("OLD", "EDIT", "NEW"):
             os.makedirs(os.path.join(root, kind))
@@ -242,12 +302,16 @@ class NothingLost(ToolCase):
             self.write(os.path.join(root, name), data)
         before = self.snapshot(root)
         saved_dir, self.dir = self.dir, root
+        path = None
+        if layout.companion:
+            path = os.path.dirname(os.path.abspath(ARCHIVER)) + ":/usr/bin:/bin"
         try:
-            r = self.run_tool(layout.args, layout.when)
+            r = self.run_tool(layout.args, layout.when, path=path)
         finally:
             self.dir = saved_dir
         after = self.snapshot(root)
         context = "seed %d: %s at %s\n%r" % (seed, " ".join(layout.args), layout.when, r)
+        self.assertEqual(sorted(os.listdir(self.dir)), sorted(self.cases), "written outside the case\n" + context)
         self.check(layout, before, after, r, context)
 
     def check(self, layout, before, after, r, context):
@@ -306,6 +370,9 @@ class NothingLost(ToolCase):
         return None
 
     def test_random_runs(self):
+        self.cases = []
+        if not companion_usable():
+            print("\nnothing lost: no ZIP archives (TOLVANE_ARCHIVER unset or unzip missing)")
         if ONE_SEED is not None:
             seeds = [int(ONE_SEED)]
         else:
