@@ -18,7 +18,16 @@
 //   answer <word> <path>  when the first word is <word>, then write the
 //                     bytes of a file to standard output; "{n}" as for
 //                     copy; one line for each word
-//   copy <from> <to>  copy a file; "{n}" in either stands for word n
+//   copy <from> <to>  copy a file; "{n}" in either stands for word n, and
+//                     where word n is empty a backslash right after "{n}"
+//                     goes with it ("{3}\{4}" is word 4 alone then)
+//   wrap <word> <from> <to>    when the first word is <word>, write
+//                     "STANDIN" and a line feed, then the bytes of <from>,
+//                     into <to>: an archive of the stand-in's own kind;
+//                     "{n}" as for copy; one line for each word
+//   unwrap <word> <from> <to>  when the first word is <word>, write what
+//                     such an archive <from> holds into <to>, or end with
+//                     status 1 when <from> is none
 //   remove <path>     then delete a file; "{n}" as for copy
 //   when <text>       copy and remove only when the first word is <text>
 //   status <n>        the exit code (0 by default)
@@ -34,12 +43,25 @@
 
 namespace {
 
+// A "wrap" or "unwrap" setting.
+struct Packing {
+  bool wrap;
+  std::string word;
+  std::string from;
+  std::string to;
+};
+
+// What the stand-in's archives begin with.
+constexpr char kMagic[] = "STANDIN\n";
+constexpr size_t kMagicLength = sizeof kMagic - 1;
+
 struct Settings {
   std::string log;
   std::string line;
   std::string tag;
   std::string say;
   std::vector<std::pair<std::string, std::string>> answers;  // word, path
+  std::vector<Packing> packings;
   std::string copy_from;
   std::string copy_to;
   std::string remove;
@@ -74,6 +96,14 @@ Settings read_settings() {
     if (value_of(line, "answer", &value)) {
       size_t space = value.find(' ');
       if (space != std::string::npos) settings.answers.emplace_back(value.substr(0, space), value.substr(space + 1));
+    }
+    for (bool wrap : {true, false}) {
+      if (!value_of(line, wrap ? "wrap" : "unwrap", &value)) continue;
+      size_t first = value.find(' ');
+      size_t second = first == std::string::npos ? first : value.find(' ', first + 1);
+      if (second == std::string::npos) continue;
+      settings.packings.push_back(Packing{wrap, value.substr(0, first), value.substr(first + 1, second - first - 1),
+                                          value.substr(second + 1)});
     }
     if (value_of(line, "when", &value)) settings.when = value;
     if (value_of(line, "remove", &value)) settings.remove = value;
@@ -127,8 +157,10 @@ std::string expand(const std::string& text, const std::vector<std::string>& word
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && text[i + 1] >= '0' && text[i + 1] <= '9') {
       size_t n = static_cast<size_t>(text[i + 1] - '0');
-      if (n >= 1 && n <= words.size()) out += words[n - 1];
+      bool empty = n < 1 || n > words.size() || words[n - 1].empty();
+      if (!empty) out += words[n - 1];
       i += 2;
+      if (empty && i + 1 < text.size() && text[i + 1] == '\\') ++i;
     } else {
       out += text[i];
     }
@@ -167,6 +199,34 @@ bool copy_file(const std::string& from, const std::string& to) {
   return std::fclose(out) == 0;
 }
 
+// Reads the whole file |path| into |bytes|.
+bool read_whole(const std::string& path, std::string* bytes) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes->append(buffer, got);
+  std::fclose(in);
+  return true;
+}
+
+bool write_whole(const std::string& path, const std::string& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  return std::fclose(out) == 0;
+}
+
+// Packs or unpacks as |packing| says. Returns false when the archive to
+// unpack is none of the stand-in's, or a file cannot be read or written.
+bool pack(const Packing& packing, const std::vector<std::string>& words) {
+  std::string bytes;
+  if (!read_whole(expand(packing.from, words), &bytes)) return false;
+  if (packing.wrap) return write_whole(expand(packing.to, words), kMagic + bytes);
+  if (bytes.compare(0, kMagicLength, kMagic) != 0) return false;
+  return write_whole(expand(packing.to, words), bytes.substr(kMagicLength));
+}
+
 }  // namespace
 
 int main() {
@@ -185,6 +245,9 @@ int main() {
   }
   for (const auto& answer : settings.answers) {
     if (!words.empty() && words[0] == answer.first && !print_file(expand(answer.second, words))) return 98;
+  }
+  for (const Packing& packing : settings.packings) {
+    if (!words.empty() && words[0] == packing.word && !pack(packing, words)) return 1;
   }
   if (settings.when.empty() || (!words.empty() && settings.when == words[0])) {
     if (!settings.copy_from.empty() &&

@@ -29,7 +29,7 @@ import time
 import unittest
 import zipfile
 
-from harness import SAMPLE, ToolCase, crc16, day_of, posix_only, week_chain
+from harness import SAMPLE, WINDOWS, ToolCase, crc16, day_of, week_chain
 
 BASE_SEED = 20261218
 CASES = int(os.environ.get("TOLVANE_NOTHING_LOST_CASES", "250"))
@@ -60,6 +60,16 @@ tail -c +9 "$2" > "$out"
 [ "$1" = "oc a" ] || exit 2
 { echo STANDIN; cat "$3"; } > "$2"
 """,
+}
+
+
+# The same stand-ins on Windows: the settings of the stand-in program, whose
+# archives have the same form. "oc a" arrives there as two words, and an
+# empty directory of "/r" as an empty word.
+WINDOWS_STAND_INS = {
+    "arc": [("unwrap", "ew {2} {3}"), ("wrap", "aw {3} {2}")],
+    "PKXARC": [("unwrap", "/r {2} {3}\\{4}")],
+    "PKARC": [("wrap", "oc {4} {3}")],
 }
 
 
@@ -112,7 +122,9 @@ def zip_bytes(member, data):
 
 
 def companion_usable():
-    return bool(ARCHIVER) and shutil.which("unzip") is not None
+    """Whether ZIP archives can be drawn: the companion is built and unzip is
+    there for it (Windows has none)."""
+    return bool(ARCHIVER) and not WINDOWS and shutil.which("unzip") is not None
 
 
 class Layout:
@@ -278,7 +290,6 @@ class Layout:
             self.expected = (0, new_name, lists[linked])
 
 
-@posix_only("the stand-in archivers are shell scripts with an archive format of their own")
 class NothingLost(ToolCase):
     def snapshot(self, root):
         found = {}
@@ -297,7 +308,10 @@ class NothingLost(ToolCase):
         for kind in ("OLD", "EDIT", "NEW"):
             os.makedirs(os.path.join(root, kind))
         for name, body in STAND_INS.items():
-            self.write(os.path.join(root, name), body.encode(), 0o755)
+            if WINDOWS:
+                self.standin(os.path.join(os.path.basename(root), name), WINDOWS_STAND_INS[name])
+            else:
+                self.write(os.path.join(root, name), body.encode(), 0o755)
         for name, data in layout.files.items():
             self.write(os.path.join(root, name), data)
         before = self.snapshot(root)
@@ -372,7 +386,7 @@ class NothingLost(ToolCase):
     def test_random_runs(self):
         self.cases = []
         if not companion_usable():
-            print("\nnothing lost: no ZIP archives (TOLVANE_ARCHIVER unset or unzip missing)")
+            print("\nnothing lost: no ZIP archives (TOLVANE_ARCHIVER unset, or no unzip for this host)")
         if ONE_SEED is not None:
             seeds = [int(ONE_SEED)]
         else:
