@@ -109,4 +109,21 @@ cmp "$set_dir/NODELIST.072" "$set_dir/expected/NODELIST.072" || fail "the new li
 mkdir "$set_dir/check"
 (cd "$set_dir/check" && arc x ../NODELIST.A72 >/dev/null) || fail "arc cannot extract NODELIST.A72"
 cmp "$set_dir/check/NODELIST.072" "$set_dir/expected/NODELIST.072" || fail "the archived list differs"
+# The README's cron command for a network that publishes ZIP archives: the
+# same weeks, the two newest difference files only as lower-case ".Znn" ZIP
+# archives, run with the unpacked programs first on PATH.
+zip_dir=$work/zipset
+"$root/build/default/tolvane-sample" --out "$zip_dir" --friday 2026-03-13 --weeks 3 >/dev/null
+for day in 065 072; do
+  (cd "$zip_dir" && mv "NODEDIFF.$day" "nodediff.$day" && zip -q "nodediff.z${day:1}" "nodediff.$day" &&
+    rm "nodediff.$day")
+done
+echo "--- the cron command for ZIP archives"
+status=0
+(cd "$zip_dir" && env TZ=UTC0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-14 06:30:00"   PATH="$work/root/usr/bin:/usr/bin:/bin" tolvane /PK=tolvane-archiver,tolvane-archiver /CLEAN) || status=$?
+[ "$status" -eq 0 ] || fail "the cron command ended with status $status"
+cmp "$zip_dir/NODELIST.072" "$zip_dir/expected/NODELIST.072" || fail "the new list from ZIP archives differs"
+left=$(cd "$zip_dir" && ls | sort | tr '\n' ' ')
+[ "$left" = "NODELIST.072 NODELIST.A72 expected nodediff.z65 nodediff.z72 " ] \
+  || fail "after the cron command the directory holds: $left"
 echo "package.sh: $deb is sound"
