@@ -9,20 +9,17 @@ stand-in packs by copying the list under the archive's name. Cases that need
 a real ZIP archive or the real arc are skipped there.
 """
 
-import datetime
 import os
 import shutil
 import subprocess
 import unittest
 import zipfile
 
-from harness import (BANNER, LAUNCHER, SHARED_DATA, WINDOWS, ToolCase, day_of, have, posix_only,
-                     week_chain)
+from harness import (BANNER, FRIDAY, LAUNCHER, SHARED_DATA, WHEN, WINDOWS, ToolCase, friday_days, have,
+                     posix_only, week_chain)
 
 ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")
-FRIDAY = datetime.date(2026, 12, 18)
-WHEN = "2026-12-18 12:00:00"
-DAYS = [day_of(FRIDAY - datetime.timedelta(weeks=w)) for w in (2, 1, 0)]
+DAYS = friday_days(FRIDAY, 2)
 PK = "/PK=tolvane-archiver,tolvane-archiver"
 LEAD = "tolvane-archiver: "
 
