@@ -1,6 +1,7 @@
 #include "engine/list_source.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,8 +13,17 @@ LineView current_line;
 namespace {
 
 // Reads large enough to keep the cost per call out of the per-line work, and
-// small enough that seven open inputs hold little memory.
-constexpr size_t kReaderSize = 32 * 1024;
+// small enough that seven open inputs hold little memory. The old list is
+// read in larger pieces: most of the bytes come from it.
+constexpr size_t kListReadSize = 256 * 1024;
+constexpr size_t kDiffReadSize = 64 * 1024;
+// Room before the read area for the unread start of a line: fill runs only
+// when the unread bytes hold no whole line, so they are fewer than a line.
+constexpr size_t kCarryRoom = 256;
+// Reads land on this alignment, where the kernel copies fastest.
+constexpr size_t kReadAlignment = 4096;
+
+static_assert(kCarryRoom >= kLineLimit && kCarryRoom >= kHeaderLimit, "a carried line must fit");
 
 // Holds a command line while its text is quoted in an abort message.
 char line_buffer[kLineLimit + 1];
@@ -22,14 +32,19 @@ char line_buffer[kLineLimit + 1];
   abort_run(3, "Premature EOF on %s\n", source->path);
 }
 
+size_t read_size(const ListSource* source) { return source->is_diff ? kDiffReadSize : kListReadSize; }
+
 void ensure_buffer(ListSource* source) {
   LineReader& reader = source->reader;
-  if (reader.buffer != nullptr) return;
-  reader.buffer = static_cast<char*>(malloc(kReaderSize));
-  if (reader.buffer == nullptr) abort_run(3, "Not enough memory to read %s\n", source->path);
+  if (reader.storage != nullptr) return;
+  reader.storage = static_cast<char*>(malloc(kReadAlignment + kCarryRoom + read_size(source)));
+  if (reader.storage == nullptr) abort_run(3, "Not enough memory to read %s\n", source->path);
+  uintptr_t read_area = (reinterpret_cast<uintptr_t>(reader.storage) + kCarryRoom + kReadAlignment - 1) &
+                        ~uintptr_t{kReadAlignment - 1};
+  reader.buffer = reader.storage + (read_area - reinterpret_cast<uintptr_t>(reader.storage)) - kCarryRoom;
   // The reader is the only buffer: the stream hands whole blocks straight in.
   setvbuf(source->stream, nullptr, _IONBF, 0);
-  reader.begin = reader.end = reader.next_nul = 0;
+  reader.begin = reader.end = reader.next_nul = kCarryRoom;
 }
 
 // Finds the first zero byte at or after |from|, or the end of the data.
@@ -39,19 +54,21 @@ size_t find_nul(const LineReader& reader, size_t from) {
 }
 
 // Reads until at least |want| bytes lie unread in the buffer or the file has
-// no more. Unread bytes move to the front first, so earlier views into the
-// buffer go stale. A read error counts as the end of the file.
+// no more. Unread bytes (fewer than kCarryRoom) move to just before the read
+// area first, so earlier views into the buffer go stale. A read error counts
+// as the end of the file.
 void fill(ListSource* source, size_t want) {
   LineReader& reader = source->reader;
   size_t unread = reader.end - reader.begin;
-  if (reader.begin > 0) {
-    memmove(reader.buffer, reader.buffer + reader.begin, unread);
-    reader.next_nul -= reader.begin;
-    reader.end = unread;
-    reader.begin = 0;
+  size_t to = kCarryRoom - unread;
+  if (reader.begin != to) {
+    memmove(reader.buffer + to, reader.buffer + reader.begin, unread);
+    reader.next_nul = reader.next_nul - reader.begin + to;
+    reader.begin = to;
+    reader.end = kCarryRoom;
   }
-  while (reader.end < want && !reader.at_eof) {
-    size_t got = fread(reader.buffer + reader.end, 1, kReaderSize - reader.end, source->stream);
+  while (reader.end - reader.begin < want && !reader.at_eof) {
+    size_t got = fread(reader.buffer + reader.end, 1, kCarryRoom + read_size(source) - reader.end, source->stream);
     if (got == 0) {
       reader.at_eof = true;
       break;
@@ -81,9 +98,21 @@ size_t first_line_length(ListSource* source, size_t limit) {
 size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span) {
   ensure_buffer(source);
   LineReader& reader = source->reader;
+  size_t start = reader.begin;
+  // Most often whole lines lie before the next zero byte: one scan finds them all.
+  if (reader.next_nul > start) {
+    bool to_the_end = reader.at_eof && reader.next_nul == reader.end;
+    size_t lines = 0;
+    size_t length = scan_lines(reader.buffer + start, reader.next_nul - start, limit, max_lines, to_the_end, &lines);
+    if (lines > 0) {
+      reader.begin += length;
+      *span = LineView{reader.buffer + start, length};
+      return lines;
+    }
+  }
   size_t length = first_line_length(source, limit);
   if (length == 0) return 0;
-  size_t start = reader.begin;
+  start = reader.begin;
   if (reader.next_nul < start + length) {
     *span = LineView{reader.buffer + start, reader.next_nul - start};
     reader.begin += length;
@@ -208,7 +237,7 @@ uint16_t parse_count(const char* text, size_t length) {
 }
 
 void close_source(ListSource* source) {
-  free(source->reader.buffer);
+  free(source->reader.storage);
   source->reader = LineReader{};
   if (source->stream != nullptr) fclose(source->stream);
   source->stream = nullptr;
