@@ -38,10 +38,14 @@ struct NarrowFeeds {
   }
   static uint64_t tail(const char* data, size_t size) { return feeds_one_by_one(data, size); }
   static int count(uint64_t mask) { return __builtin_popcountll(mask); }
+  // The index of the lowest set bit, 64 for none.
+  static int lowest(uint64_t mask) { return mask ? __builtin_ctzll(mask) : 64; }
+  // The number of clear bits above the highest set one, 64 for none.
+  static int leading(uint64_t mask) { return mask ? __builtin_clzll(mask) : 64; }
 };
 
 #ifdef TOLVANE_WIDE_COMPARE
-#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2")))
+#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2,lzcnt")))
 
 // One compare for the whole block where the CPU has 64-byte registers; the
 // tail is loaded under a mask, so no byte past the data is touched.
@@ -54,51 +58,71 @@ struct WideFeeds {
     return _mm512_mask_cmpeq_epi8_mask(present, _mm512_maskz_loadu_epi8(present, data), _mm512_set1_epi8('\n'));
   }
   TOLVANE_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
+  TOLVANE_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
+  TOLVANE_WIDE_TARGET static int leading(uint64_t mask) { return static_cast<int>(_lzcnt_u64(mask)); }
 };
 #endif
 
 int lowest_bit(uint64_t mask) { return __builtin_ctzll(mask); }
-int highest_bit(uint64_t mask) { return 63 - __builtin_clzll(mask); }
 
-// scan_lines with the masks of |Feeds|. A block whose line ends all fit in
-// |max_lines| is taken whole, its lines counted by population count, when no
-// line in it can be over |limit|: the first one is checked, and the others
-// are shorter than a block. Only the block where the count runs out, or one
-// with an over-long line, is walked line end by line end.
+// Line ends from |start| on, in the block at |block| whose line-end mask is
+// |feeds| and which holds |block_size| bytes, one at a time: for the block
+// where the count runs out or a line is over |limit|.
+inline __attribute__((always_inline)) void walk_block(uint64_t feeds, size_t block, size_t block_size, size_t limit, size_t max_lines, size_t* start,
+                size_t* count) {
+  while (feeds != 0 && *count < max_lines) {
+    size_t end = block + static_cast<size_t>(lowest_bit(feeds)) + 1;
+    feeds &= feeds - 1;
+    while (end - *start > limit && *count < max_lines) {
+      *start += limit;
+      ++*count;
+    }
+    if (*count == max_lines) break;
+    *start = end;
+    ++*count;
+  }
+  // Every line feed before the end of this block has been seen, so bytes
+  // from |start| on hold none: long enough, they make a piece.
+  size_t seen = block + block_size;
+  while (*count < max_lines && seen - *start >= limit) {
+    *start += limit;
+    ++*count;
+  }
+}
+
+// scan_lines with the masks of |Feeds|. A whole block is taken at once when
+// its line ends leave the count short of |max_lines| and its first line, the
+// one that began before it, is within |limit| (the others are shorter than a
+// block, and so is what follows the last). Its lines are then counted by
+// population count without a branch on what the block holds; only a block
+// where the count runs out or a line is too long is walked end by end.
 template <typename Feeds>
 inline __attribute__((always_inline)) size_t scan_with(const char* data, size_t size, size_t limit,
                                                        size_t max_lines, bool at_end, size_t* lines) {
   size_t start = 0;
   size_t count = 0;
-  for (size_t block = 0; block < size && count < max_lines; block += kBlock) {
+  size_t block = 0;
+  if (limit >= kBlock) {
+    for (; block + kBlock <= size; block += kBlock) {
+      uint64_t feeds = Feeds::block(data + block);
+      size_t in_block = static_cast<size_t>(Feeds::count(feeds));
+      // The first line end, or 64 when there is none: then the bytes from
+      // |start| to the block's end must stay short of a piece.
+      size_t first_end = block + static_cast<size_t>(Feeds::lowest(feeds)) + 1;
+      if (__builtin_expect(in_block >= max_lines - count || first_end - start > limit, 0)) {
+        walk_block(feeds, block, kBlock, limit, max_lines, &start, &count);
+        if (count == max_lines) break;
+        continue;
+      }
+      count += in_block;
+      size_t after_last = block + kBlock - static_cast<size_t>(Feeds::leading(feeds));
+      start = feeds != 0 ? after_last : start;
+    }
+  }
+  for (; block < size && count < max_lines; block += kBlock) {
     size_t block_size = size - block < kBlock ? size - block : kBlock;
     uint64_t feeds = block_size == kBlock ? Feeds::block(data + block) : Feeds::tail(data + block, block_size);
-    if (feeds != 0) {
-      size_t in_block = static_cast<size_t>(Feeds::count(feeds));
-      if (in_block <= max_lines - count && limit >= kBlock && block + lowest_bit(feeds) + 1 - start <= limit) {
-        count += in_block;
-        start = block + static_cast<size_t>(highest_bit(feeds)) + 1;
-        feeds = 0;
-      }
-    }
-    while (feeds != 0 && count < max_lines) {
-      size_t end = block + static_cast<size_t>(lowest_bit(feeds)) + 1;
-      feeds &= feeds - 1;
-      while (end - start > limit && count < max_lines) {
-        start += limit;
-        ++count;
-      }
-      if (count == max_lines) break;
-      start = end;
-      ++count;
-    }
-    // Every line feed before the end of this block has been seen, so bytes
-    // from |start| on hold none: long enough, they make a piece.
-    size_t seen = block + block_size;
-    while (count < max_lines && seen - start >= limit) {
-      start += limit;
-      ++count;
-    }
+    walk_block(feeds, block, block_size, limit, max_lines, &start, &count);
   }
   if (at_end) {
     while (count < max_lines && start < size) {
@@ -121,7 +145,8 @@ TOLVANE_WIDE_TARGET size_t scan_wide(const char* data, size_t size, size_t limit
 }
 
 const bool kWideCompare = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") &&
-                          __builtin_cpu_supports("bmi2");
+                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                          __builtin_cpu_supports("abm");
 #endif
 
 }  // namespace
