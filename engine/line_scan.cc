@@ -68,8 +68,8 @@ int lowest_bit(uint64_t mask) { return __builtin_ctzll(mask); }
 // Line ends from |start| on, in the block at |block| whose line-end mask is
 // |feeds| and which holds |block_size| bytes, one at a time: for the block
 // where the count runs out or a line is over |limit|.
-inline __attribute__((always_inline)) void walk_block(uint64_t feeds, size_t block, size_t block_size, size_t limit, size_t max_lines, size_t* start,
-                size_t* count) {
+inline __attribute__((always_inline)) void walk_block(uint64_t feeds, size_t block, size_t block_size,
+                                                      size_t limit, size_t max_lines, size_t* start, size_t* count) {
   while (feeds != 0 && *count < max_lines) {
     size_t end = block + static_cast<size_t>(lowest_bit(feeds)) + 1;
     feeds &= feeds - 1;
