@@ -141,22 +141,22 @@ const bool kCanFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports
 // Spans shorter than this go through the 16-byte folding.
 constexpr size_t kWideFoldingMinimum = 512;
 
+#define TOLVANE_WIDE_FOLDING __attribute__((target("pclmul,ssse3,vpclmulqdq,avx512f,avx512bw")))
+
 // The same folding as fold, in each of the four 128-bit lanes of |a|.
-__attribute__((target("pclmul,ssse3,vpclmulqdq,avx512f,avx512bw"))) inline __m512i fold_wide(__m512i a, __m512i constants) {
+TOLVANE_WIDE_FOLDING inline __m512i fold_wide(__m512i a, __m512i constants) {
   return _mm512_xor_si512(_mm512_clmulepi64_epi128(a, constants, 0x11), _mm512_clmulepi64_epi128(a, constants, 0x00));
 }
 
 // Sixty-four bytes as four 128-bit polynomials, each with its first byte highest.
-__attribute__((target("pclmul,ssse3,vpclmulqdq,avx512f,avx512bw"))) inline __m512i load_wide(const unsigned char* p, size_t block,
-                                                                                 __m512i reverse) {
+TOLVANE_WIDE_FOLDING inline __m512i load_wide(const unsigned char* p, size_t block, __m512i reverse) {
   return _mm512_shuffle_epi8(_mm512_loadu_si512(p + 64 * block), reverse);
 }
 
 // crc_by_folding with 64-byte registers: four of them, 256 bytes at a step.
 // The lanes are then folded into one 128-bit rest as crc_by_folding does,
-// and the bytes after the last whole 64 go through crc_by_folding's tail.
-__attribute__((target("pclmul,ssse3,vpclmulqdq,avx512f,avx512bw"))) uint16_t crc_by_wide_folding(const unsigned char* p,
-                                                                                    size_t size, uint16_t crc) {
+// and the bytes after the last whole 64 go through the tables.
+TOLVANE_WIDE_FOLDING uint16_t crc_by_wide_folding(const unsigned char* p, size_t size, uint16_t crc) {
   const __m512i reverse = _mm512_set4_epi64(0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
                                             0x08090A0B0C0D0E0F);
   const __m128i by_one = _mm_set_epi64x(x_power(192), x_power(128));
@@ -181,7 +181,8 @@ __attribute__((target("pclmul,ssse3,vpclmulqdq,avx512f,avx512bw"))) uint16_t crc
   __m128i rest = lanes[0];
   for (int lane = 1; lane < 4; ++lane) rest = _mm_xor_si128(fold(rest, by_one), lanes[lane]);
   unsigned char bytes[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(rest, _mm_set_epi64x(0x0001020304050607, 0x08090A0B0C0D0E0F)));
+  const __m128i reverse_one = _mm_set_epi64x(0x0001020304050607, 0x08090A0B0C0D0E0F);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(rest, reverse_one));
   crc = crc_by_slices(bytes, sizeof bytes, 0);
   size_t done = 64 * blocks;
   return crc_by_slices(p + done, size - done, crc);

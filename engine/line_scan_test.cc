@@ -91,26 +91,75 @@ TEST(LineScanTest, Cases) {
   }
 }
 
+// scan_lines_before_zero as its definition says: scan_lines over the bytes
+// before the first zero byte.
+size_t before_zero_by_definition(const std::string& data, size_t limit, size_t max_lines, bool at_end,
+                                 size_t* lines) {
+  size_t zero = data.find('\0');
+  if (zero == std::string::npos) return scan_one_by_one(data, limit, max_lines, at_end, lines);
+  return scan_one_by_one(data.substr(0, zero), limit, max_lines, false, lines);
+}
+
+TEST(LineScanTest, BeforeZeroCases) {
+  struct Case {
+    std::string data;
+    size_t max_lines;
+    bool at_end;
+    size_t lines, bytes;
+  } cases[] = {
+      {std::string("a\nb\0c\n", 6), 10, true, 1, 2},
+      {std::string("\0a\n", 3), 10, true, 0, 0},
+      {"a\nb\n", 10, true, 2, 4},
+      {"a\nb", 10, true, 2, 3},
+      {std::string("a\nb\0", 4), 10, true, 1, 2},
+      // The zero byte at the last byte of a block, the first of the next, and in a tail.
+      {repeat("x\n", 31) + std::string(1, 'y') + std::string(1, '\0') + "z\n", size_t(-1), false, 31, 62},
+      {repeat("x\n", 32) + std::string(1, '\0') + "z\n", size_t(-1), false, 32, 64},
+      {repeat("x\n", 32) + "ab" + std::string(1, '\0'), size_t(-1), true, 32, 64},
+      {repeat("x\n", 70) + std::string(1, '\0'), 50, false, 50, 100},
+      // A piece of the limit's length before the zero byte still counts.
+      {std::string(300, 'p') + std::string(1, '\0') + "\n", size_t(-1), true, 1, 255},
+      {std::string(128, '\0'), 10, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    size_t lines = 99;
+    EXPECT_EQ(scan_lines_before_zero(c.data.data(), c.data.size(), 255, c.max_lines, c.at_end, &lines), c.bytes)
+        << c.data.size() << " bytes";
+    EXPECT_EQ(lines, c.lines) << c.data.size() << " bytes";
+    size_t reference_lines = 0;
+    EXPECT_EQ(before_zero_by_definition(c.data, 255, c.max_lines, c.at_end, &reference_lines), c.bytes);
+    EXPECT_EQ(reference_lines, c.lines) << c.data.size() << " bytes";
+  }
+}
+
 TEST(LineScanTest, AgreesWithOneLineAtATime) {
   std::mt19937 random(11);
   for (int round = 0; round < 3000; ++round) {
     // Line ends from every byte to rarer than the limit, with zero bytes
-    // among the rest; the data lies at any alignment and ends where its
-    // allocation ends, so a read past it is caught by the sanitizer.
+    // none, rare or frequent among the rest; the data lies at any alignment
+    // and ends where its allocation ends, so a read past it is caught by
+    // the sanitizer.
     size_t size = random() % 3000;
-    int feed_every = 1 + static_cast<int>(random() % 400);
+    unsigned feed_every = 1 + static_cast<unsigned>(random() % 400);
+    unsigned zero_every = round % 3 == 0 ? 0 : round % 3 == 1 ? 2000 : 50;
     std::vector<char> data(size);
     for (char& byte : data) {
-      unsigned roll = random() % 1000;
-      byte = roll % feed_every == 0 ? '\n' : roll < 20 ? '\0' : static_cast<char>('a' + roll % 26);
+      unsigned roll = static_cast<unsigned>(random());
+      byte = roll % feed_every == 0 ? '\n'
+             : zero_every != 0 && roll / 7 % zero_every == 0 ? '\0'
+                                                             : static_cast<char>('a' + roll % 26);
     }
     std::string copy(data.begin(), data.end());
     size_t limit = round % 2 ? 255 : 131;
-    size_t max_lines = round % 3 == 0 ? size_t(-1) : 1 + random() % 80;
+    size_t max_lines = round % 5 < 2 ? size_t(-1) : 1 + random() % 80;
     bool at_end = random() % 2;
     size_t want_lines, got_lines;
     size_t want = scan_one_by_one(copy, limit, max_lines, at_end, &want_lines);
     ASSERT_EQ(scan_lines(data.data(), size, limit, max_lines, at_end, &got_lines), want) << "round " << round;
+    ASSERT_EQ(got_lines, want_lines) << "round " << round;
+    want = before_zero_by_definition(copy, limit, max_lines, at_end, &want_lines);
+    ASSERT_EQ(scan_lines_before_zero(data.data(), size, limit, max_lines, at_end, &got_lines), want)
+        << "round " << round;
     ASSERT_EQ(got_lines, want_lines) << "round " << round;
   }
 }

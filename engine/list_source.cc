@@ -44,13 +44,7 @@ void ensure_buffer(ListSource* source) {
   reader.buffer = reader.storage + (read_area - reinterpret_cast<uintptr_t>(reader.storage)) - kCarryRoom;
   // The reader is the only buffer: the stream hands whole blocks straight in.
   setvbuf(source->stream, nullptr, _IONBF, 0);
-  reader.begin = reader.end = reader.next_nul = kCarryRoom;
-}
-
-// Finds the first zero byte at or after |from|, or the end of the data.
-size_t find_nul(const LineReader& reader, size_t from) {
-  const void* nul = memchr(reader.buffer + from, 0, reader.end - from);
-  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - reader.buffer) : reader.end;
+  reader.begin = reader.end = kCarryRoom;
 }
 
 // Reads until at least |want| bytes lie unread in the buffer or the file has
@@ -63,7 +57,6 @@ void fill(ListSource* source, size_t want) {
   size_t to = kCarryRoom - unread;
   if (reader.begin != to) {
     memmove(reader.buffer + to, reader.buffer + reader.begin, unread);
-    reader.next_nul = reader.next_nul - reader.begin + to;
     reader.begin = to;
     reader.end = kCarryRoom;
   }
@@ -73,9 +66,7 @@ void fill(ListSource* source, size_t want) {
       reader.at_eof = true;
       break;
     }
-    bool had_no_nul = reader.next_nul == reader.end;
     reader.end += got;
-    if (had_no_nul) reader.next_nul = find_nul(reader, reader.end - got);
   }
 }
 
@@ -94,38 +85,37 @@ size_t first_line_length(ListSource* source, size_t limit) {
 // Hands out up to |max_lines| lines of |limit| bytes at most from the file of
 // |source| as one span. Only the first line may make the buffer refill, so
 // the span stays in one piece. A line whose text a zero byte cuts is handed
-// out alone. Returns the number of lines, 0 at the end of the file.
+// out alone, and lines after a zero byte never join a span. Returns the
+// number of lines, 0 at the end of the file.
 size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span) {
   ensure_buffer(source);
   LineReader& reader = source->reader;
   size_t start = reader.begin;
-  // Most often whole lines lie before the next zero byte: one scan finds them all.
-  if (reader.next_nul > start) {
-    bool to_the_end = reader.at_eof && reader.next_nul == reader.end;
-    size_t lines = 0;
-    size_t length = scan_lines(reader.buffer + start, reader.next_nul - start, limit, max_lines, to_the_end, &lines);
-    if (lines > 0) {
-      reader.begin += length;
-      *span = LineView{reader.buffer + start, length};
-      return lines;
-    }
+  // Most often whole lines lie in the buffer before any zero byte: one scan
+  // finds them all.
+  size_t lines = 0;
+  size_t length = scan_lines_before_zero(reader.buffer + start, reader.end - start, limit, max_lines, reader.at_eof,
+                                         &lines);
+  if (lines > 0) {
+    reader.begin += length;
+    *span = LineView{reader.buffer + start, length};
+    return lines;
   }
-  size_t length = first_line_length(source, limit);
+  // The first line goes on past the buffer, or a zero byte cuts it.
+  length = first_line_length(source, limit);
   if (length == 0) return 0;
   start = reader.begin;
-  if (reader.next_nul < start + length) {
-    *span = LineView{reader.buffer + start, reader.next_nul - start};
-    reader.begin += length;
-    reader.next_nul = find_nul(reader, reader.begin);
+  reader.begin += length;
+  const char* line = reader.buffer + start;
+  const void* zero = memchr(line, 0, length);
+  if (zero != nullptr) {
+    *span = LineView{line, static_cast<size_t>(static_cast<const char*>(zero) - line)};
     return 1;
   }
-  reader.begin += length;
   size_t more = 0;
   if (max_lines > 1) {
-    // Only lines before the first zero byte join the span.
-    bool to_the_end = reader.at_eof && reader.next_nul == reader.end;
-    reader.begin += scan_lines(reader.buffer + reader.begin, reader.next_nul - reader.begin, limit, max_lines - 1,
-                               to_the_end, &more);
+    reader.begin += scan_lines_before_zero(reader.buffer + reader.begin, reader.end - reader.begin, limit,
+                                           max_lines - 1, reader.at_eof, &more);
   }
   *span = LineView{reader.buffer + start, reader.begin - start};
   return 1 + more;

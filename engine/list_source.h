@@ -35,7 +35,6 @@ struct LineReader {
   char* buffer;      // room for a carried line, then the aligned read area
   size_t begin;      // first byte not yet handed out
   size_t end;        // one past the last byte read from the stream
-  size_t next_nul;   // first zero byte at or after begin, or end when none
   bool at_eof;       // the stream has no more bytes
 };
 
