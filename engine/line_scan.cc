@@ -52,12 +52,10 @@ struct NarrowMasks {
   static int count(uint64_t mask) { return __builtin_popcountll(mask); }
   // The index of the lowest set bit, 64 for none.
   static int lowest(uint64_t mask) { return mask ? __builtin_ctzll(mask) : 64; }
-  // The number of clear bits above the highest set one, 64 for none.
-  static int leading(uint64_t mask) { return mask ? __builtin_clzll(mask) : 64; }
 };
 
 #ifdef TOLVANE_WIDE_COMPARE
-#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2,lzcnt")))
+#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2")))
 
 // One load and two compares for the whole block where the CPU has 64-byte
 // registers; the tail is loaded under a mask, so no byte past the data is
@@ -74,7 +72,6 @@ struct WideMasks {
   }
   TOLVANE_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
-  TOLVANE_WIDE_TARGET static int leading(uint64_t mask) { return static_cast<int>(_lzcnt_u64(mask)); }
 };
 #endif
 
@@ -136,7 +133,9 @@ inline __attribute__((always_inline)) size_t scan_with(const char* data, size_t 
         continue;
       }
       count += in_block;
-      size_t after_last = block + kBlock - static_cast<size_t>(Masks::leading(masks.feeds));
+      // Taken only when the block has a line end; the low bit keeps the
+      // count defined for a block without one.
+      size_t after_last = block + kBlock - static_cast<size_t>(__builtin_clzll(masks.feeds | 1));
       start = masks.feeds != 0 ? after_last : start;
     }
   }
@@ -175,8 +174,7 @@ TOLVANE_WIDE_TARGET size_t scan_wide(const char* data, size_t size, size_t limit
 }
 
 const bool kWideCompare = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") &&
-                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                          __builtin_cpu_supports("abm");
+                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 #endif
 
 template <bool kZeroEnds>
