@@ -136,7 +136,10 @@ inline __attribute__((always_inline)) size_t scan_with(const char* data, size_t 
       // Taken only when the block has a line end; the low bit keeps the
       // count defined for a block without one.
       size_t after_last = block + kBlock - static_cast<size_t>(__builtin_clzll(masks.feeds | 1));
-      start = masks.feeds != 0 ? after_last : start;
+      // A select by mask, not a branch: whether a block holds a line end
+      // follows no pattern a predictor could learn.
+      size_t has_feed = size_t{0} - static_cast<size_t>(masks.feeds != 0);
+      start = (after_last & has_feed) | (start & ~has_feed);
     }
   }
   for (; block < size && count < max_lines; block += kBlock) {
