@@ -138,6 +138,59 @@ __attribute__((target("pclmul,ssse3"))) uint16_t crc_by_folding(const unsigned c
 
 const bool kCanFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
 
+// Spans shorter than this go through the 16-byte folding.
+constexpr size_t kWideFoldingMinimum = 512;
+
+#define TOLVANE_WIDE_FOLDING __attribute__((target("pclmul,ssse3,vpclmulqdq,avx512f,avx512bw")))
+
+// The same folding as fold, in each of the four 128-bit lanes of |a|.
+TOLVANE_WIDE_FOLDING inline __m512i fold_wide(__m512i a, __m512i constants) {
+  return _mm512_xor_si512(_mm512_clmulepi64_epi128(a, constants, 0x11), _mm512_clmulepi64_epi128(a, constants, 0x00));
+}
+
+// Sixty-four bytes as four 128-bit polynomials, each with its first byte highest.
+TOLVANE_WIDE_FOLDING inline __m512i load_wide(const unsigned char* p, size_t block, __m512i reverse) {
+  return _mm512_shuffle_epi8(_mm512_loadu_si512(p + 64 * block), reverse);
+}
+
+// crc_by_folding with 64-byte registers: four of them, 256 bytes at a step.
+// The lanes are then folded into one 128-bit rest as crc_by_folding does,
+// and the bytes after the last whole 64 go through the tables.
+TOLVANE_WIDE_FOLDING uint16_t crc_by_wide_folding(const unsigned char* p, size_t size, uint16_t crc) {
+  const __m512i reverse = _mm512_set4_epi64(0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
+                                            0x08090A0B0C0D0E0F);
+  const __m128i by_one = _mm_set_epi64x(x_power(192), x_power(128));
+  const __m512i by_64_bytes = _mm512_set4_epi64(x_power(576), x_power(512), x_power(576), x_power(512));
+  const __m512i by_256_bytes = _mm512_set4_epi64(x_power(2112), x_power(2048), x_power(2112), x_power(2048));
+  size_t blocks = size / 64;
+  __m512i a0 = _mm512_xor_si512(_mm512_zextsi128_si512(fold(_mm_cvtsi32_si128(crc), by_one)), load_wide(p, 0, reverse));
+  __m512i a1 = load_wide(p, 1, reverse), a2 = load_wide(p, 2, reverse), a3 = load_wide(p, 3, reverse);
+  size_t block = 4;
+  for (; block + 4 <= blocks; block += 4) {
+    a0 = _mm512_xor_si512(fold_wide(a0, by_256_bytes), load_wide(p, block, reverse));
+    a1 = _mm512_xor_si512(fold_wide(a1, by_256_bytes), load_wide(p, block + 1, reverse));
+    a2 = _mm512_xor_si512(fold_wide(a2, by_256_bytes), load_wide(p, block + 2, reverse));
+    a3 = _mm512_xor_si512(fold_wide(a3, by_256_bytes), load_wide(p, block + 3, reverse));
+  }
+  __m512i a = _mm512_xor_si512(fold_wide(a0, by_64_bytes), a1);
+  a = _mm512_xor_si512(fold_wide(a, by_64_bytes), a2);
+  a = _mm512_xor_si512(fold_wide(a, by_64_bytes), a3);
+  for (; block < blocks; ++block) a = _mm512_xor_si512(fold_wide(a, by_64_bytes), load_wide(p, block, reverse));
+  __m128i lanes[4];
+  _mm512_storeu_si512(lanes, a);
+  __m128i rest = lanes[0];
+  for (int lane = 1; lane < 4; ++lane) rest = _mm_xor_si128(fold(rest, by_one), lanes[lane]);
+  unsigned char bytes[16];
+  const __m128i reverse_one = _mm_set_epi64x(0x0001020304050607, 0x08090A0B0C0D0E0F);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(rest, reverse_one));
+  crc = crc_by_slices(bytes, sizeof bytes, 0);
+  size_t done = 64 * blocks;
+  return crc_by_slices(p + done, size - done, crc);
+}
+
+const bool kCanFoldWide = kCanFold && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512bw");
+
 #endif  // TOLVANE_FOLDING
 
 }  // namespace
@@ -145,6 +198,7 @@ const bool kCanFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports
 uint16_t crc_block(const void* data, size_t size, uint16_t crc) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
 #ifdef TOLVANE_FOLDING
+  if (kCanFoldWide && size >= kWideFoldingMinimum) return crc_by_wide_folding(p, size, crc);
   if (kCanFold && size >= kFoldingMinimum) return crc_by_folding(p, size, crc);
 #endif
   return crc_by_slices(p, size, crc);

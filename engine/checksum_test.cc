@@ -34,9 +34,12 @@ TEST(ChecksumTest, KnownAnswers) {
 
 TEST(ChecksumTest, BlockEqualsByteByByteAndSplitEqualsWhole) {
   std::mt19937 random(7);
-  // Short spans go through the tables, long ones are folded many bytes at a
-  // time; both must give the byte-by-byte result at any alignment.
-  for (size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 127u, 128u, 129u, 191u, 255u, 1000u, 4099u, 65543u}) {
+  // Short spans go through the tables, long ones are folded 16 bytes at a
+  // time, and longer ones 64 bytes in each of four registers with a rest of
+  // whole 64s and a tail under 64; all must give the byte-by-byte result at
+  // any alignment.
+  for (size_t size : {0u, 1u, 15u, 16u, 17u, 31u, 33u, 127u, 128u, 129u, 191u, 255u, 511u, 512u, 513u, 575u, 576u,
+                      767u, 768u, 831u, 1000u, 1024u, 1087u, 4099u, 65543u, 262144u}) {
     std::string storage(size + 3, '\0');
     for (char& byte : storage) byte = static_cast<char>(random());
     const char* bytes = storage.data() + 3;

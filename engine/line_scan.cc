@@ -12,69 +12,147 @@ namespace {
 
 constexpr size_t kBlock = 64;
 
-#ifdef TOLVANE_WIDE_COMPARE
-// One compare for the whole block where the CPU has 64-byte registers.
-__attribute__((target("avx512bw"))) uint64_t feeds_in_block_wide(const char* data) {
-  return _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(data), _mm512_set1_epi8('\n'));
-}
+// The masks of one block: bit i stands for byte i.
+struct BlockMasks {
+  uint64_t feeds;  // line feeds
+  uint64_t zeros;  // zero bytes
+};
 
-const bool kWideCompare = __builtin_cpu_supports("avx512bw");
-#endif
-
-// Bit i is set when |data[i]| is a line feed, for the first 64 bytes.
-uint64_t feeds_in_block(const char* data) {
-#ifdef TOLVANE_WIDE_COMPARE
-  if (kWideCompare) return feeds_in_block_wide(data);
-  const __m128i feed = _mm_set1_epi8('\n');
-  uint64_t mask = 0;
-  for (int part = 0; part < 4; ++part) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
-    uint64_t bits = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
-    mask |= bits << (16 * part);
+// The masks of the |size| bytes (at most 64) at |data|, byte by byte, for
+// any CPU.
+BlockMasks masks_one_by_one(const char* data, size_t size) {
+  BlockMasks masks{0, 0};
+  for (size_t i = 0; i < size; ++i) {
+    masks.feeds |= static_cast<uint64_t>(data[i] == '\n') << i;
+    masks.zeros |= static_cast<uint64_t>(data[i] == '\0') << i;
   }
-  return mask;
-#else
-  uint64_t mask = 0;
-  for (size_t i = 0; i < kBlock; ++i) mask |= static_cast<uint64_t>(data[i] == '\n') << i;
-  return mask;
-#endif
+  return masks;
 }
 
-// The same for the |size| bytes (fewer than 64) at the end of the data.
-uint64_t feeds_in_tail(const char* data, size_t size) {
-  uint64_t mask = 0;
-  for (size_t i = 0; i < size; ++i) mask |= static_cast<uint64_t>(data[i] == '\n') << i;
-  return mask;
-}
+// The masks and bit counts that the baseline CPU can make.
+struct NarrowMasks {
+  static BlockMasks block(const char* data) {
+#ifdef TOLVANE_WIDE_COMPARE
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    BlockMasks masks{0, 0};
+    for (int part = 0; part < 4; ++part) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * part));
+      uint64_t feeds = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, feed)));
+      uint64_t zeros = static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+      masks.feeds |= feeds << (16 * part);
+      masks.zeros |= zeros << (16 * part);
+    }
+    return masks;
+#else
+    return masks_one_by_one(data, kBlock);
+#endif
+  }
+  static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
+  static int count(uint64_t mask) { return __builtin_popcountll(mask); }
+  // The index of the lowest set bit, 64 for none.
+  static int lowest(uint64_t mask) { return mask ? __builtin_ctzll(mask) : 64; }
+};
+
+#ifdef TOLVANE_WIDE_COMPARE
+#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2")))
+
+// One load and two compares for the whole block where the CPU has 64-byte
+// registers; the tail is loaded under a mask, so no byte past the data is
+// touched.
+struct WideMasks {
+  TOLVANE_WIDE_TARGET static BlockMasks of(__m512i bytes, __mmask64 present) {
+    return BlockMasks{_mm512_mask_cmpeq_epi8_mask(present, bytes, _mm512_set1_epi8('\n')),
+                      _mm512_mask_testn_epi8_mask(present, bytes, bytes)};
+  }
+  TOLVANE_WIDE_TARGET static BlockMasks block(const char* data) { return of(_mm512_loadu_si512(data), ~__mmask64{0}); }
+  TOLVANE_WIDE_TARGET static BlockMasks tail(const char* data, size_t size) {
+    __mmask64 present = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(size));
+    return of(_mm512_maskz_loadu_epi8(present, data), present);
+  }
+  TOLVANE_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
+  TOLVANE_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
+};
+#endif
 
 int lowest_bit(uint64_t mask) { return __builtin_ctzll(mask); }
 
-}  // namespace
+// Line ends from |start| on, in the block at |block| whose line-end mask is
+// |feeds| and which holds |block_size| bytes, one at a time: for the block
+// where the count runs out or a line is over |limit|.
+inline __attribute__((always_inline)) void walk_block(uint64_t feeds, size_t block, size_t block_size,
+                                                      size_t limit, size_t max_lines, size_t* start, size_t* count) {
+  while (feeds != 0 && *count < max_lines) {
+    size_t end = block + static_cast<size_t>(lowest_bit(feeds)) + 1;
+    feeds &= feeds - 1;
+    while (end - *start > limit && *count < max_lines) {
+      *start += limit;
+      ++*count;
+    }
+    if (*count == max_lines) break;
+    *start = end;
+    ++*count;
+  }
+  // Every line feed before the end of this block has been seen, so bytes
+  // from |start| on hold none: long enough, they make a piece.
+  size_t seen = block + block_size;
+  while (*count < max_lines && seen - *start >= limit) {
+    *start += limit;
+    ++*count;
+  }
+}
 
-size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines) {
+// scan_lines with the masks of |Masks|; with |kZeroEnds| the data ends at its
+// first zero byte, as for scan_lines_before_zero.
+//
+// A whole block is taken at once when its line ends leave the count short of
+// |max_lines| and its first line, the one that began before it, is within
+// |limit| (the others are shorter than a block, and so is what follows the
+// last). Its lines are then counted by population count without a branch on
+// what the block holds; only a block where the count runs out, a line is too
+// long or a zero byte ends the data is walked end by end.
+template <typename Masks, bool kZeroEnds>
+inline __attribute__((always_inline)) size_t scan_with(const char* data, size_t size, size_t limit,
+                                                       size_t max_lines, bool at_end, size_t* lines) {
   size_t start = 0;
   size_t count = 0;
-  for (size_t block = 0; block < size && count < max_lines; block += kBlock) {
-    size_t block_size = size - block < kBlock ? size - block : kBlock;
-    uint64_t feeds = block_size == kBlock ? feeds_in_block(data + block) : feeds_in_tail(data + block, block_size);
-    while (feeds != 0 && count < max_lines) {
-      size_t end = block + static_cast<size_t>(lowest_bit(feeds)) + 1;
-      feeds &= feeds - 1;
-      while (end - start > limit && count < max_lines) {
-        start += limit;
-        ++count;
+  size_t block = 0;
+  if (limit >= kBlock) {
+    for (; block + kBlock <= size; block += kBlock) {
+      BlockMasks masks = Masks::block(data + block);
+      size_t in_block = static_cast<size_t>(Masks::count(masks.feeds));
+      // The first line end, or 64 when there is none: then the bytes from
+      // |start| to the block's end must stay short of a piece.
+      size_t first_end = block + static_cast<size_t>(Masks::lowest(masks.feeds)) + 1;
+      if (__builtin_expect(in_block >= max_lines - count || first_end - start > limit ||
+                               (kZeroEnds && masks.zeros != 0),
+                           0)) {
+        if (kZeroEnds && masks.zeros != 0) break;
+        walk_block(masks.feeds, block, kBlock, limit, max_lines, &start, &count);
+        if (count == max_lines) break;
+        continue;
       }
-      if (count == max_lines) break;
-      start = end;
-      ++count;
+      count += in_block;
+      // Taken only when the block has a line end; the low bit keeps the
+      // count defined for a block without one.
+      size_t after_last = block + kBlock - static_cast<size_t>(__builtin_clzll(masks.feeds | 1));
+      // A select by mask, not a branch: whether a block holds a line end
+      // follows no pattern a predictor could learn.
+      size_t has_feed = size_t{0} - static_cast<size_t>(masks.feeds != 0);
+      start = (after_last & has_feed) | (start & ~has_feed);
     }
-    // Every line feed before the end of this block has been seen, so bytes
-    // from |start| on hold none: long enough, they make a piece.
-    size_t seen = block + block_size;
-    while (count < max_lines && seen - start >= limit) {
-      start += limit;
-      ++count;
+  }
+  for (; block < size && count < max_lines; block += kBlock) {
+    size_t block_size = size - block < kBlock ? size - block : kBlock;
+    BlockMasks masks = block_size == kBlock ? Masks::block(data + block) : Masks::tail(data + block, block_size);
+    if (kZeroEnds && masks.zeros != 0) {
+      // The data ends before the zero byte; what precedes it in the block stays.
+      block_size = static_cast<size_t>(lowest_bit(masks.zeros));
+      masks.feeds &= (uint64_t{1} << block_size) - 1;
+      size = block + block_size;
+      at_end = false;
     }
+    walk_block(masks.feeds, block, block_size, limit, max_lines, &start, &count);
   }
   if (at_end) {
     while (count < max_lines && start < size) {
@@ -84,4 +162,39 @@ size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines,
   }
   *lines = count;
   return start;
+}
+
+template <bool kZeroEnds>
+size_t scan_narrow(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines) {
+  return scan_with<NarrowMasks, kZeroEnds>(data, size, limit, max_lines, at_end, lines);
+}
+
+#ifdef TOLVANE_WIDE_COMPARE
+template <bool kZeroEnds>
+TOLVANE_WIDE_TARGET size_t scan_wide(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end,
+                                     size_t* lines) {
+  return scan_with<WideMasks, kZeroEnds>(data, size, limit, max_lines, at_end, lines);
+}
+
+const bool kWideCompare = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") &&
+                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#endif
+
+template <bool kZeroEnds>
+size_t scan(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines) {
+#ifdef TOLVANE_WIDE_COMPARE
+  if (kWideCompare) return scan_wide<kZeroEnds>(data, size, limit, max_lines, at_end, lines);
+#endif
+  return scan_narrow<kZeroEnds>(data, size, limit, max_lines, at_end, lines);
+}
+
+}  // namespace
+
+size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines) {
+  return scan<false>(data, size, limit, max_lines, at_end, lines);
+}
+
+size_t scan_lines_before_zero(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end,
+                              size_t* lines) {
+  return scan<true>(data, size, limit, max_lines, at_end, lines);
 }

@@ -12,4 +12,10 @@
 // bytes they cover. Zero bytes are ordinary bytes here.
 size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines);
 
+// The same as scan_lines, but the data ends at its first zero byte: the
+// result is that of scan_lines over the bytes before it, where |at_end| holds
+// only when there is no zero byte. The zero bytes are found in the same pass.
+size_t scan_lines_before_zero(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end,
+                              size_t* lines);
+
 #endif  // TOLVANE_ENGINE_LINE_SCAN_H_

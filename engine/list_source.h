@@ -27,12 +27,14 @@ struct LineView {
 };
 
 // The read side of one open input: a large buffer filled from the stream,
-// lines found in it with memchr and handed out as views into it.
+// lines found in it a block at a time and handed out as views into it. The
+// bytes of a line not yet complete move to just before the read area, so
+// that every read lands on the same aligned place.
 struct LineReader {
-  char* buffer;      // kReaderSize bytes, allocated on the first read
+  char* storage;     // the allocation, made on the first read; owns the buffer
+  char* buffer;      // room for a carried line, then the aligned read area
   size_t begin;      // first byte not yet handed out
   size_t end;        // one past the last byte read from the stream
-  size_t next_nul;   // first zero byte at or after begin, or end when none
   bool at_eof;       // the stream has no more bytes
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,45 @@ TEST(EngineTest, TopFileIsPulledAgainAfterItsEnd) {
   EXPECT_EQ(std::string(current_line.data, current_line.size), "L2\r\n");
   EXPECT_FALSE(next_line(chain.head));
   close_chain(&chain);
+}
+
+// The lines of |body| as the reader delivers them: up to a line feed or of
+// 255 bytes, the last one also without its line feed; each cut at its first
+// zero byte.
+std::vector<std::string> delivered_lines(const std::string& body) {
+  std::vector<std::string> out;
+  for (size_t pos = 0; pos < body.size();) {
+    size_t feed = body.find('\n', pos);
+    size_t length = feed == std::string::npos ? body.size() - pos : feed - pos + 1;
+    if (length > kLineLimit) length = kLineLimit;
+    std::string line = body.substr(pos, length);
+    out.push_back(line.substr(0, line.find('\0')));
+    pos += length;
+  }
+  return out;
+}
+
+TEST(EngineTest, ZeroBytesAndPiecesAcrossReadBoundaries) {
+  // Over a megabyte of lines of 1 to 400 bytes, some with zero bytes (at the
+  // start, inside, just before the line feed), so that lines, pieces and
+  // zero bytes meet every read boundary of the old list; all of it is copied.
+  uint32_t state = 14;
+  auto next = [&state]() { return state = state * 1103515245 + 12345, state >> 16; };
+  std::string old = "HEAD\r\n";
+  while (old.size() < (1 << 20) + 300 * 1024) {
+    std::string line(1 + next() % 400, 'a');
+    for (char& byte : line) byte = static_cast<char>('a' + next() % 26);
+    if (next() % 7 == 0) line[next() % line.size()] = '\0';
+    if (next() % 50 == 0) line[0] = '\0';
+    old += line + "\n";
+  }
+  std::vector<std::string> expected_lines = delivered_lines(old.substr(6));
+  std::string diff = "HEAD\r\nD1\r\n", expected;
+  for (size_t left = expected_lines.size(); left > 0; left -= std::min<size_t>(left, 60000)) {
+    diff += "C" + std::to_string(std::min<size_t>(left, 60000)) + "\r\n";
+  }
+  for (const std::string& line : expected_lines) expected += line;
+  EXPECT_EQ(apply({{"OLD", old}, {"DIFF", diff}}), expected);
 }
 
 TEST(EngineTest, LargeListsCrossBufferBoundaries) {
