@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/list_source.h"
+#include "engine/parse_count.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

@@ -12,31 +12,7 @@
 #include <cstdio>
 
 #include "dos/path.h"
-
-// A line is at most this many bytes, line end included; a longer one is
-// delivered in pieces of this size, and every piece counts as a line.
-constexpr size_t kLineLimit = 255;
-// The header copy of a difference file takes at most this many bytes.
-constexpr size_t kHeaderLimit = 131;
-
-// A run of bytes in a reader's buffer: one line, or several whole lines in a
-// row. It stays valid until the source it came from is pulled again.
-struct LineView {
-  const char* data;
-  size_t size;
-};
-
-// The read side of one open input: a large buffer filled from the stream,
-// lines found in it a block at a time and handed out as views into it. The
-// bytes of a line not yet complete move to just before the read area, so
-// that every read lands on the same aligned place.
-struct LineReader {
-  char* storage;     // the allocation, made on the first read; owns the buffer
-  char* buffer;      // room for a carried line, then the aligned read area
-  size_t begin;      // first byte not yet handed out
-  size_t end;        // one past the last byte read from the stream
-  bool at_eof;       // the stream has no more bytes
-};
+#include "engine/line_reader.h"
 
 // One opened input: the old list or a difference file. Records are made
 // zero-filled by open_source, linked by the run and live until the process
@@ -72,13 +48,6 @@ bool next_line(ListSource* source);
 // cut by a zero byte is always delivered alone, its span ending at that
 // byte. Damaged input ends the run as for next_line.
 size_t next_lines(ListSource* source, size_t max_lines, LineView* span);
-
-// Reads a decimal number from the start of |text| (|length| bytes, or up to
-// its first zero byte if that comes earlier): blanks and tabs are skipped,
-// one "+" or "-" is taken, then digits up to the first other byte. Returns
-// the number modulo 65536, negated modulo 65536 after "-"; 0 when no digit
-// follows.
-uint16_t parse_count(const char* text, size_t length);
 
 // Releases the read buffer of |source| and closes its stream. The record
 // itself stays; its path is still valid.

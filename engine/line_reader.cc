@@ -1,0 +1,120 @@
+#include "engine/line_reader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "diag/abort.h"
+#include "engine/line_scan.h"
+#include "engine/list_source.h"
+
+namespace {
+
+// Reads large enough to keep the cost per call out of the per-line work, and
+// small enough that seven open inputs hold little memory. The old list is
+// read in larger pieces: most of the bytes come from it.
+constexpr size_t kListReadSize = 256 * 1024;
+constexpr size_t kDiffReadSize = 64 * 1024;
+// Room before the read area for the unread start of a line: fill runs only
+// when the unread bytes hold no whole line, so they are fewer than a line.
+constexpr size_t kCarryRoom = 256;
+// Reads land on this alignment, where the kernel copies fastest.
+constexpr size_t kReadAlignment = 4096;
+
+static_assert(kCarryRoom >= kLineLimit && kCarryRoom >= kHeaderLimit, "a carried line must fit");
+
+size_t read_size(const ListSource* source) { return source->is_diff ? kDiffReadSize : kListReadSize; }
+
+void ensure_buffer(ListSource* source) {
+  LineReader& reader = source->reader;
+  if (reader.storage != nullptr) return;
+  reader.storage = static_cast<char*>(malloc(kReadAlignment + kCarryRoom + read_size(source)));
+  if (reader.storage == nullptr) abort_run(kFatal, "Not enough memory to read %s\n", source->path);
+  uintptr_t read_area = (reinterpret_cast<uintptr_t>(reader.storage) + kCarryRoom + kReadAlignment - 1) &
+                        ~uintptr_t{kReadAlignment - 1};
+  reader.buffer = reader.storage + (read_area - reinterpret_cast<uintptr_t>(reader.storage)) - kCarryRoom;
+  // The reader is the only buffer: the stream hands whole blocks straight in.
+  setvbuf(source->stream, nullptr, _IONBF, 0);
+  reader.begin = reader.end = kCarryRoom;
+}
+
+// Reads until at least |want| bytes lie unread in the buffer or the file has
+// no more. Unread bytes (fewer than kCarryRoom) move to just before the read
+// area first, so earlier views into the buffer go stale. A read error counts
+// as the end of the file.
+void fill(ListSource* source, size_t want) {
+  LineReader& reader = source->reader;
+  size_t unread = reader.end - reader.begin;
+  size_t to = kCarryRoom - unread;
+  if (reader.begin != to) {
+    memmove(reader.buffer + to, reader.buffer + reader.begin, unread);
+    reader.begin = to;
+    reader.end = kCarryRoom;
+  }
+  while (reader.end - reader.begin < want && !reader.at_eof) {
+    size_t got = fread(reader.buffer + reader.end, 1, kCarryRoom + read_size(source) - reader.end, source->stream);
+    if (got == 0) {
+      reader.at_eof = true;
+      break;
+    }
+    reader.end += got;
+  }
+}
+
+// The length of the line that starts at |reader.begin|, reading more of the
+// file when the line may go on past the buffer. Returns 0 at the end of the
+// file.
+size_t first_line_length(ListSource* source, size_t limit) {
+  LineReader& reader = source->reader;
+  size_t lines = 0;
+  size_t length = scan_lines(reader.buffer + reader.begin, reader.end - reader.begin, limit, 1, reader.at_eof, &lines);
+  if (lines > 0) return length;
+  fill(source, limit);
+  return scan_lines(reader.buffer + reader.begin, reader.end - reader.begin, limit, 1, reader.at_eof, &lines);
+}
+
+}  // namespace
+
+// Hands out up to |max_lines| lines of |limit| bytes at most from the file of
+// |source| as one span. Only the first line may make the buffer refill, so
+// the span stays in one piece. A line whose text a zero byte cuts is handed
+// out alone, and lines after a zero byte never join a span. Returns the
+// number of lines, 0 at the end of the file.
+size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span) {
+  ensure_buffer(source);
+  LineReader& reader = source->reader;
+  size_t start = reader.begin;
+  // Most often whole lines lie in the buffer before any zero byte: one scan
+  // finds them all.
+  size_t lines = 0;
+  size_t length = scan_lines_before_zero(reader.buffer + start, reader.end - start, limit, max_lines, reader.at_eof,
+                                         &lines);
+  if (lines > 0) {
+    reader.begin += length;
+    *span = LineView{reader.buffer + start, length};
+    return lines;
+  }
+  // The first line goes on past the buffer, or a zero byte cuts it.
+  length = first_line_length(source, limit);
+  if (length == 0) return 0;
+  start = reader.begin;
+  reader.begin += length;
+  const char* line = reader.buffer + start;
+  const void* zero = memchr(line, 0, length);
+  if (zero != nullptr) {
+    *span = LineView{line, static_cast<size_t>(static_cast<const char*>(zero) - line)};
+    return 1;
+  }
+  size_t more = 0;
+  if (max_lines > 1) {
+    reader.begin += scan_lines_before_zero(reader.buffer + reader.begin, reader.end - reader.begin, limit,
+                                           max_lines - 1, reader.at_eof, &more);
+  }
+  *span = LineView{reader.buffer + start, reader.begin - start};
+  return 1 + more;
+}
+
+void release_reader(LineReader* reader) {
+  free(reader->storage);
+  *reader = LineReader{};
+}
