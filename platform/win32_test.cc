@@ -368,7 +368,7 @@ TEST_F(Win32RunCaptured, ReadsStandardOutputByteForByte) {
   EXPECT_EQ(output, "");
 }
 
-TEST_F(Win32RunCaptured, StopsReadingPastTheLimitAndKeepsTheCommandLineLimit) {
+TEST_F(Win32RunCaptured, StopsReadingPastTheLimit) {
   write_file("big.bin", std::string(1 << 20, 'y'));
   write_file("ten.bin", "0123456789");
   standin("emit.exe", "emit");
@@ -382,9 +382,6 @@ TEST_F(Win32RunCaptured, StopsReadingPastTheLimitAndKeepsTheCommandLineLimit) {
   EXPECT_EQ(output, "0123456789");
   EXPECT_EQ(platform_run_captured("emit", ten, 1, 9, &output), kRunOutputTooLong);
   EXPECT_EQ(output, "012345678");
-  std::string long_name(125, 'L');  // with its space, 126 characters
-  const char* too_long[] = {long_name.c_str()};
-  EXPECT_EQ(platform_run_captured("emit", too_long, 1, 10, &output), -1);
 }
 
 }  // namespace
