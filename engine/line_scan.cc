@@ -111,35 +111,89 @@ inline __attribute__((always_inline)) void walk_block(uint64_t feeds, size_t blo
 // last). Its lines are then counted by population count without a branch on
 // what the block holds; only a block where the count runs out, a line is too
 // long or a zero byte ends the data is walked end by end.
+// The position just after the last line end of the block at |block| whose
+// line-end mask is |feeds|, or |start| when it has none. A select by mask,
+// not a branch: whether a block holds a line end follows no pattern a
+// predictor could learn.
+template <typename Masks>
+inline __attribute__((always_inline)) size_t after_last_feed(uint64_t feeds, size_t block, size_t start) {
+  // The low bit keeps the count of leading zeros defined for an empty mask.
+  size_t after_last = block + kBlock - static_cast<size_t>(__builtin_clzll(feeds | 1));
+  size_t has_feed = size_t{0} - static_cast<size_t>(feeds != 0);
+  return (after_last & has_feed) | (start & ~has_feed);
+}
+
+// Takes the block at |block| whole when its line ends leave the count short
+// of |max_lines| and its first line, the one that began before it, is
+// within |limit| (the others are shorter than a block, and so is what
+// follows the last): its lines are counted by population count. Otherwise
+// walks it end by end. Returns false when the scan ends in this block: the
+// count ran out or a zero byte ends the data.
+template <typename Masks, bool kZeroEnds>
+inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, size_t block, size_t limit,
+                                                      size_t max_lines, size_t* start, size_t* count) {
+  size_t in_block = static_cast<size_t>(Masks::count(masks.feeds));
+  // The first line end, or 64 when there is none: then the bytes from
+  // |start| to the block's end must stay short of a piece.
+  size_t first_end = block + static_cast<size_t>(Masks::lowest(masks.feeds)) + 1;
+  if (__builtin_expect(in_block >= max_lines - *count || first_end - *start > limit ||
+                           (kZeroEnds && masks.zeros != 0),
+                       0)) {
+    if (kZeroEnds && masks.zeros != 0) return false;
+    walk_block(masks.feeds, block, kBlock, limit, max_lines, start, count);
+    return *count != max_lines;
+  }
+  *count += in_block;
+  *start = after_last_feed<Masks>(masks.feeds, block, *start);
+  return true;
+}
+
+// scan_lines with the masks of |Masks|; with |kZeroEnds| the data ends at its
+// first zero byte, as for scan_lines_before_zero.
+//
+// Whole blocks are taken two at a time where a line is at least two blocks
+// long, one at a time where it is at least one (take_block); only a block
+// where the count runs out, a line is too long or a zero byte ends the data
+// is walked end by end.
 template <typename Masks, bool kZeroEnds>
 inline __attribute__((always_inline)) size_t scan_with(const char* data, size_t size, size_t limit,
                                                        size_t max_lines, bool at_end, size_t* lines) {
   size_t start = 0;
   size_t count = 0;
   size_t block = 0;
-  if (limit >= kBlock) {
-    for (; block + kBlock <= size; block += kBlock) {
-      BlockMasks masks = Masks::block(data + block);
-      size_t in_block = static_cast<size_t>(Masks::count(masks.feeds));
-      // The first line end, or 64 when there is none: then the bytes from
-      // |start| to the block's end must stay short of a piece.
-      size_t first_end = block + static_cast<size_t>(Masks::lowest(masks.feeds)) + 1;
-      if (__builtin_expect(in_block >= max_lines - count || first_end - start > limit ||
-                               (kZeroEnds && masks.zeros != 0),
-                           0)) {
-        if (kZeroEnds && masks.zeros != 0) break;
-        walk_block(masks.feeds, block, kBlock, limit, max_lines, &start, &count);
-        if (count == max_lines) break;
+  bool stopped = false;  // the count ran out or a zero byte ends the data
+  if (limit >= 2 * kBlock) {
+    // Within two blocks every line but the first is shorter than a piece,
+    // and so is what follows the last line end: the pair is taken whole when
+    // its first line is within |limit| and the count does not run out in it.
+    for (; block + 2 * kBlock <= size; block += 2 * kBlock) {
+      BlockMasks low = Masks::block(data + block);
+      BlockMasks high = Masks::block(data + block + kBlock);
+      size_t in_pair = static_cast<size_t>(Masks::count(low.feeds) + Masks::count(high.feeds));
+      // The first line end of the pair; "lowest" is 64 for an empty mask,
+      // so the high block's counts only when the low one has none.
+      size_t low_empty = size_t{0} - static_cast<size_t>(low.feeds == 0);
+      size_t first_end = block + 1 + static_cast<size_t>(Masks::lowest(low.feeds)) +
+                         (static_cast<size_t>(Masks::lowest(high.feeds)) & low_empty);
+      if (__builtin_expect(in_pair < max_lines - count && first_end - start <= limit &&
+                               !(kZeroEnds && (low.zeros | high.zeros) != 0),
+                           1)) {
+        count += in_pair;
+        start = after_last_feed<Masks>(high.feeds, block + kBlock, after_last_feed<Masks>(low.feeds, block, start));
         continue;
       }
-      count += in_block;
-      // Taken only when the block has a line end; the low bit keeps the
-      // count defined for a block without one.
-      size_t after_last = block + kBlock - static_cast<size_t>(__builtin_clzll(masks.feeds | 1));
-      // A select by mask, not a branch: whether a block holds a line end
-      // follows no pattern a predictor could learn.
-      size_t has_feed = size_t{0} - static_cast<size_t>(masks.feeds != 0);
-      start = (after_last & has_feed) | (start & ~has_feed);
+      stopped = !take_block<Masks, kZeroEnds>(low, block, limit, max_lines, &start, &count);
+      if (stopped) break;
+      stopped = !take_block<Masks, kZeroEnds>(high, block + kBlock, limit, max_lines, &start, &count);
+      if (stopped) {
+        block += kBlock;
+        break;
+      }
+    }
+  }
+  if (limit >= kBlock && !stopped) {
+    for (; block + kBlock <= size; block += kBlock) {
+      if (!take_block<Masks, kZeroEnds>(Masks::block(data + block), block, limit, max_lines, &start, &count)) break;
     }
   }
   for (; block < size && count < max_lines; block += kBlock) {
