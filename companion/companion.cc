@@ -1,8 +1,10 @@
 #include "companion/companion.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "archiver/archiver.h"
 #include "dos/day_names.h"
@@ -78,18 +80,18 @@ std::string run_failure(const char* program, int status) {
   return std::string(program) + " ended with status " + status_text(status);
 }
 
-// The number of lines of |listing| that are exactly |member|.
-int count_lines(const std::string& listing, const std::string& member) {
-  int count = 0;
+// The lines of unzip's listing |listing|, each without its line end.
+std::vector<std::string> listing_lines(const std::string& listing) {
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < listing.size()) {
     size_t end = listing.find('\n', start);
     if (end == std::string::npos) end = listing.size();
     size_t stop = (end > start && listing[end - 1] == '\r') ? end - 1 : end;
-    if (listing.compare(start, stop - start, member) == 0) ++count;
+    lines.push_back(listing.substr(start, stop - start));
     start = end + 1;
   }
-  return count;
+  return lines;
 }
 
 // The archive's path as unzip is to get it: the host form, and not taken for
@@ -123,7 +125,8 @@ std::string extract_zip(const char* archive, const char* name, const char* targe
   if (status != 0) return run_failure(kUnzip, status) + " listing " + archive;
   std::string member;
   if (!choose_zip_member(listing, name, &member)) return std::string(name) + " is not in " + archive;
-  if (count_lines(listing, member) > 1) return archive + std::string(" holds ") + member + " more than once";
+  std::vector<std::string> lines = listing_lines(listing);
+  if (std::count(lines.begin(), lines.end(), member) > 1) return archive + std::string(" holds ") + member + " more than once";
   std::string pattern = zip_member_pattern(member);
   const ProgramArgument extract_args[] = {
       {"-p", ArgumentKind::kWord}, {host.c_str(), ArgumentKind::kWord}, {pattern.c_str(), ArgumentKind::kWord}};
@@ -252,18 +255,12 @@ bool find_companion_archive(const char* archive, char* found) {
 }
 
 bool choose_zip_member(const std::string& listing, const char* name, std::string* member) {
-  size_t start = 0;
-  while (start < listing.size()) {
-    size_t end = listing.find('\n', start);
-    if (end == std::string::npos) end = listing.size();
-    std::string line = listing.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : listing_lines(listing)) {
     // A name with a zero byte could not be handed to unzip whole.
     if (line.find('\0') == std::string::npos && equal_ignoring_case(last_component(line.c_str()), name)) {
       *member = line;
       return true;
     }
-    start = end + 1;
   }
   return false;
 }
