@@ -1,5 +1,6 @@
 #include "engine/checksum.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/parse_count.h"
@@ -82,6 +83,10 @@ uint16_t crc_by_slices(const unsigned char* p, size_t size, uint16_t crc) {
 
 #ifdef TOLVANE_FOLDING
 
+// The folding registers are passed between functions that are all inlined
+// into one with the right instruction set, so no call ever passes them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // x^n reduced by the polynomial.
 constexpr uint16_t x_power(unsigned n) {
   uint16_t value = 1;
@@ -91,117 +96,261 @@ constexpr uint16_t x_power(unsigned n) {
   return value;
 }
 
-// Spans shorter than this go through the tables.
-constexpr size_t kFoldingMinimum = 128;
+// The two constants that move a 128-bit lane up by |bits| bits: the high
+// half of the lane is multiplied by x^(bits + 64), the low half by x^bits.
+struct Shift {
+  uint16_t high;
+  uint16_t low;
+};
 
-// Returns |a| * x^|shift| in a form congruent to it and of fewer than 80
+constexpr Shift shift_by(unsigned bits) { return Shift{x_power(bits + 64), x_power(bits)}; }
+
+constexpr unsigned kBitsPerByte = 8;
+constexpr unsigned kLaneBytes = 16;
+constexpr Shift kByOneLane = shift_by(kLaneBytes * kBitsPerByte);
+
+#define TOLVANE_LANE_TARGET __attribute__((target("pclmul,ssse3")))
+
+// Returns |a| * x^shift in a form congruent to it and of fewer than 80
 // bits: each 64-bit half of the 128-bit |a| is multiplied without carries by
-// x^(shift + 64) or x^shift reduced, as |constants| holds them (low half
-// x^shift, high half x^(shift + 64)).
-__attribute__((target("pclmul,ssse3"))) inline __m128i fold(__m128i a, __m128i constants) {
-  return _mm_xor_si128(_mm_clmulepi64_si128(a, constants, 0x11), _mm_clmulepi64_si128(a, constants, 0x00));
+// the constant |by| holds for it.
+TOLVANE_LANE_TARGET inline __m128i fold_lane(__m128i a, __m128i by) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(a, by, 0x11), _mm_clmulepi64_si128(a, by, 0x00));
 }
 
-// Sixteen bytes as a 128-bit polynomial, the first byte highest.
-__attribute__((target("pclmul,ssse3"))) inline __m128i load_chunk(const unsigned char* p, size_t chunk,
-                                                                  __m128i reverse) {
-  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * chunk)), reverse);
+TOLVANE_LANE_TARGET inline __m128i lane_shift(Shift shift) { return _mm_set_epi64x(shift.high, shift.low); }
+
+// The register |crc| moved up by one lane: what it contributes to a lane of
+// sixteen bytes that follow it.
+TOLVANE_LANE_TARGET inline __m128i crc_lane(uint16_t crc) {
+  return fold_lane(_mm_cvtsi32_si128(crc), lane_shift(kByOneLane));
 }
 
-// The remainder of the register followed by |size| bytes, sixteen bytes as
-// one 128-bit polynomial (the first byte highest), four of them folded in
-// parallel, and the 128-bit rest reduced through the tables at the end.
-__attribute__((target("pclmul,ssse3"))) uint16_t crc_by_folding(const unsigned char* p, size_t size,
-                                                                uint16_t crc) {
-  const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i by_one = _mm_set_epi64x(x_power(192), x_power(128));
-  const __m128i by_four = _mm_set_epi64x(x_power(576), x_power(512));
-  size_t chunks = size / 16;
-  __m128i a0 = _mm_xor_si128(fold(_mm_cvtsi32_si128(crc), by_one), load_chunk(p, 0, reverse));
-  __m128i a1 = load_chunk(p, 1, reverse), a2 = load_chunk(p, 2, reverse), a3 = load_chunk(p, 3, reverse);
-  size_t chunk = 4;
-  for (; chunk + 4 <= chunks; chunk += 4) {
-    a0 = _mm_xor_si128(fold(a0, by_four), load_chunk(p, chunk, reverse));
-    a1 = _mm_xor_si128(fold(a1, by_four), load_chunk(p, chunk + 1, reverse));
-    a2 = _mm_xor_si128(fold(a2, by_four), load_chunk(p, chunk + 2, reverse));
-    a3 = _mm_xor_si128(fold(a3, by_four), load_chunk(p, chunk + 3, reverse));
+// The byte order that makes sixteen bytes one 128-bit polynomial, the first
+// byte highest, as the two halves of a shuffle control.
+constexpr int64_t kReversedHigh = 0x0001020304050607;
+constexpr int64_t kReversedLow = 0x08090A0B0C0D0E0F;
+
+TOLVANE_LANE_TARGET inline __m128i reversed_lane() { return _mm_set_epi64x(kReversedHigh, kReversedLow); }
+
+// The register of |lane|, a 128-bit rest of folding, as sixteen bytes would
+// leave it that follow a register of 0.
+TOLVANE_LANE_TARGET inline uint16_t lane_register(__m128i lane) {
+  unsigned char bytes[kLaneBytes];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(lane, reversed_lane()));
+  return crc_by_slices(bytes, sizeof bytes, 0);
+}
+
+// One folding register of sixteen bytes: one lane.
+struct NarrowLanes {
+  using Register = __m128i;
+  TOLVANE_LANE_TARGET static Register load(const unsigned char* p) {
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reversed_lane());
   }
-  __m128i a = _mm_xor_si128(fold(a0, by_one), a1);
-  a = _mm_xor_si128(fold(a, by_one), a2);
-  a = _mm_xor_si128(fold(a, by_one), a3);
-  for (; chunk < chunks; ++chunk) a = _mm_xor_si128(fold(a, by_one), load_chunk(p, chunk, reverse));
-  unsigned char rest[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi8(a, reverse));
-  crc = crc_by_slices(rest, sizeof rest, 0);
-  return crc_by_slices(p + 16 * chunks, size % 16, crc);
-}
+  TOLVANE_LANE_TARGET static Register fold(Register a, Shift by) { return fold_lane(a, lane_shift(by)); }
+  TOLVANE_LANE_TARGET static Register add(Register a, Register b) { return _mm_xor_si128(a, b); }
+  TOLVANE_LANE_TARGET static Register zero() { return _mm_setzero_si128(); }
+  TOLVANE_LANE_TARGET static Register first_lane(__m128i lane) { return lane; }
+  TOLVANE_LANE_TARGET static __m128i rest(Register a) { return a; }
+};
 
-const bool kCanFold = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+#define TOLVANE_HALF_WIDE_TARGET __attribute__((target("pclmul,ssse3,avx,avx2,vpclmulqdq")))
 
-// Spans shorter than this go through the 16-byte folding.
-constexpr size_t kWideFoldingMinimum = 512;
-
-#define TOLVANE_WIDE_FOLDING __attribute__((target("pclmul,ssse3,vpclmulqdq,avx512f,avx512bw")))
-
-// The same folding as fold, in each of the four 128-bit lanes of |a|.
-TOLVANE_WIDE_FOLDING inline __m512i fold_wide(__m512i a, __m512i constants) {
-  return _mm512_xor_si512(_mm512_clmulepi64_epi128(a, constants, 0x11), _mm512_clmulepi64_epi128(a, constants, 0x00));
-}
-
-// Sixty-four bytes as four 128-bit polynomials, each with its first byte highest.
-TOLVANE_WIDE_FOLDING inline __m512i load_wide(const unsigned char* p, size_t block, __m512i reverse) {
-  return _mm512_shuffle_epi8(_mm512_loadu_si512(p + 64 * block), reverse);
-}
-
-// crc_by_folding with 64-byte registers: four of them, 256 bytes at a step.
-// The lanes are then folded into one 128-bit rest as crc_by_folding does,
-// and the bytes after the last whole 64 go through the tables.
-TOLVANE_WIDE_FOLDING uint16_t crc_by_wide_folding(const unsigned char* p, size_t size, uint16_t crc) {
-  const __m512i reverse = _mm512_set4_epi64(0x0001020304050607, 0x08090A0B0C0D0E0F, 0x0001020304050607,
-                                            0x08090A0B0C0D0E0F);
-  const __m128i by_one = _mm_set_epi64x(x_power(192), x_power(128));
-  const __m512i by_64_bytes = _mm512_set4_epi64(x_power(576), x_power(512), x_power(576), x_power(512));
-  const __m512i by_256_bytes = _mm512_set4_epi64(x_power(2112), x_power(2048), x_power(2112), x_power(2048));
-  size_t blocks = size / 64;
-  __m512i a0 = _mm512_xor_si512(_mm512_zextsi128_si512(fold(_mm_cvtsi32_si128(crc), by_one)), load_wide(p, 0, reverse));
-  __m512i a1 = load_wide(p, 1, reverse), a2 = load_wide(p, 2, reverse), a3 = load_wide(p, 3, reverse);
-  size_t block = 4;
-  for (; block + 4 <= blocks; block += 4) {
-    a0 = _mm512_xor_si512(fold_wide(a0, by_256_bytes), load_wide(p, block, reverse));
-    a1 = _mm512_xor_si512(fold_wide(a1, by_256_bytes), load_wide(p, block + 1, reverse));
-    a2 = _mm512_xor_si512(fold_wide(a2, by_256_bytes), load_wide(p, block + 2, reverse));
-    a3 = _mm512_xor_si512(fold_wide(a3, by_256_bytes), load_wide(p, block + 3, reverse));
+// One folding register of thirty-two bytes: two lanes, each folded as
+// NarrowLanes folds its one.
+struct HalfWideLanes {
+  using Register = __m256i;
+  TOLVANE_HALF_WIDE_TARGET static Register load(const unsigned char* p) {
+    const __m256i reverse = _mm256_set_epi64x(kReversedHigh, kReversedLow, kReversedHigh, kReversedLow);
+    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), reverse);
   }
-  __m512i a = _mm512_xor_si512(fold_wide(a0, by_64_bytes), a1);
-  a = _mm512_xor_si512(fold_wide(a, by_64_bytes), a2);
-  a = _mm512_xor_si512(fold_wide(a, by_64_bytes), a3);
-  for (; block < blocks; ++block) a = _mm512_xor_si512(fold_wide(a, by_64_bytes), load_wide(p, block, reverse));
-  __m128i lanes[4];
-  _mm512_storeu_si512(lanes, a);
-  __m128i rest = lanes[0];
-  for (int lane = 1; lane < 4; ++lane) rest = _mm_xor_si128(fold(rest, by_one), lanes[lane]);
-  unsigned char bytes[16];
-  const __m128i reverse_one = _mm_set_epi64x(0x0001020304050607, 0x08090A0B0C0D0E0F);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(rest, reverse_one));
-  crc = crc_by_slices(bytes, sizeof bytes, 0);
-  size_t done = 64 * blocks;
-  return crc_by_slices(p + done, size - done, crc);
+  TOLVANE_HALF_WIDE_TARGET static Register fold(Register a, Shift by) {
+    const __m256i constants = _mm256_set_epi64x(by.high, by.low, by.high, by.low);
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(a, constants, 0x11), _mm256_clmulepi64_epi128(a, constants, 0x00));
+  }
+  TOLVANE_HALF_WIDE_TARGET static Register add(Register a, Register b) { return _mm256_xor_si256(a, b); }
+  TOLVANE_HALF_WIDE_TARGET static Register zero() { return _mm256_setzero_si256(); }
+  TOLVANE_HALF_WIDE_TARGET static Register first_lane(__m128i lane) { return _mm256_zextsi128_si256(lane); }
+  // The lanes folded into one, the first lane highest.
+  TOLVANE_HALF_WIDE_TARGET static __m128i rest(Register a) {
+    return _mm_xor_si128(fold_lane(_mm256_castsi256_si128(a), lane_shift(kByOneLane)), _mm256_extracti128_si256(a, 1));
+  }
+};
+
+#define TOLVANE_WIDE_TARGET __attribute__((target("pclmul,ssse3,avx,avx2,vpclmulqdq,avx512f,avx512bw")))
+
+// One folding register of sixty-four bytes: four lanes.
+struct WideLanes {
+  using Register = __m512i;
+  TOLVANE_WIDE_TARGET static Register load(const unsigned char* p) {
+    const __m512i reverse = _mm512_set4_epi64(kReversedHigh, kReversedLow, kReversedHigh, kReversedLow);
+    return _mm512_shuffle_epi8(_mm512_loadu_si512(p), reverse);
+  }
+  TOLVANE_WIDE_TARGET static Register fold(Register a, Shift by) {
+    const __m512i constants = _mm512_set4_epi64(by.high, by.low, by.high, by.low);
+    return _mm512_xor_si512(_mm512_clmulepi64_epi128(a, constants, 0x11), _mm512_clmulepi64_epi128(a, constants, 0x00));
+  }
+  TOLVANE_WIDE_TARGET static Register add(Register a, Register b) { return _mm512_xor_si512(a, b); }
+  TOLVANE_WIDE_TARGET static Register zero() { return _mm512_setzero_si512(); }
+  TOLVANE_WIDE_TARGET static Register first_lane(__m128i lane) { return _mm512_zextsi128_si512(lane); }
+  TOLVANE_WIDE_TARGET static __m128i rest(Register a) {
+    __m128i lanes[4];
+    _mm512_storeu_si512(lanes, a);
+    __m128i rest = lanes[0];
+    for (int lane = 1; lane < 4; ++lane) rest = _mm_xor_si128(fold_lane(rest, lane_shift(kByOneLane)), lanes[lane]);
+    return rest;
+  }
+};
+
+// Folding keeps this many registers going side by side; a step takes one
+// register's width of bytes into each.
+constexpr size_t kRegisters = 4;
+
+// Folds |steps| steps at |p| into the registers of |stream|; the first step
+// of a stream that is not yet folding starts them from its register.
+template <typename Lanes>
+inline __attribute__((always_inline)) void fold_steps(CrcStream* stream, const unsigned char* p, size_t steps) {
+  using Register = typename Lanes::Register;
+  constexpr size_t kWidth = sizeof(Register);
+  constexpr Shift kByStep = shift_by(kRegisters * kWidth * kBitsPerByte);
+  Register* saved = reinterpret_cast<Register*>(stream->registers);
+  Register a[kRegisters];
+  if (stream->folding) {
+    for (size_t i = 0; i < kRegisters; ++i) a[i] = Lanes::fold(saved[i], kByStep);
+  } else {
+    a[0] = Lanes::first_lane(crc_lane(stream->crc));
+    for (size_t i = 1; i < kRegisters; ++i) a[i] = Lanes::zero();
+    stream->folding = true;
+  }
+  for (size_t step = 0;; ++step) {
+    for (size_t i = 0; i < kRegisters; ++i) a[i] = Lanes::add(a[i], Lanes::load(p + kWidth * i));
+    p += kRegisters * kWidth;
+    if (step + 1 == steps) break;
+    for (size_t i = 0; i < kRegisters; ++i) a[i] = Lanes::fold(a[i], kByStep);
+  }
+  for (size_t i = 0; i < kRegisters; ++i) saved[i] = a[i];
 }
 
-const bool kCanFoldWide = kCanFold && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
-                          __builtin_cpu_supports("avx512bw");
+// The register of everything the registers of |stream| hold.
+template <typename Lanes>
+inline __attribute__((always_inline)) uint16_t register_of_folding(const CrcStream* stream) {
+  using Register = typename Lanes::Register;
+  constexpr Shift kByRegister = shift_by(sizeof(Register) * kBitsPerByte);
+  const Register* saved = reinterpret_cast<const Register*>(stream->registers);
+  Register a = saved[0];
+  for (size_t i = 1; i < kRegisters; ++i) a = Lanes::add(Lanes::fold(a, kByRegister), saved[i]);
+  return lane_register(Lanes::rest(a));
+}
+
+TOLVANE_LANE_TARGET void fold_narrow(CrcStream* stream, const unsigned char* p, size_t steps) {
+  fold_steps<NarrowLanes>(stream, p, steps);
+}
+TOLVANE_LANE_TARGET uint16_t finish_narrow(const CrcStream* stream) { return register_of_folding<NarrowLanes>(stream); }
+TOLVANE_HALF_WIDE_TARGET void fold_half_wide(CrcStream* stream, const unsigned char* p, size_t steps) {
+  fold_steps<HalfWideLanes>(stream, p, steps);
+}
+TOLVANE_HALF_WIDE_TARGET uint16_t finish_half_wide(const CrcStream* stream) {
+  return register_of_folding<HalfWideLanes>(stream);
+}
+TOLVANE_WIDE_TARGET void fold_wide(CrcStream* stream, const unsigned char* p, size_t steps) {
+  fold_steps<WideLanes>(stream, p, steps);
+}
+TOLVANE_WIDE_TARGET uint16_t finish_wide(const CrcStream* stream) { return register_of_folding<WideLanes>(stream); }
+
+// The widest folding the CPU can do, chosen once.
+enum class Folding { kNone, kNarrow, kHalfWide, kWide };
+
+Folding choose_folding() {
+  bool narrow = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  bool half_wide = narrow && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
+  bool wide = half_wide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return wide ? Folding::kWide : half_wide ? Folding::kHalfWide : narrow ? Folding::kNarrow : Folding::kNone;
+}
+
+const Folding kFolding = choose_folding();
+
+// Bytes per folding step; 0 when the CPU cannot fold.
+size_t folding_step() {
+  switch (kFolding) {
+    case Folding::kWide: return kRegisters * sizeof(__m512i);
+    case Folding::kHalfWide: return kRegisters * sizeof(__m256i);
+    case Folding::kNarrow: return kRegisters * sizeof(__m128i);
+    case Folding::kNone: break;
+  }
+  return 0;
+}
+
+const size_t kFoldingStep = folding_step();
+
+void fold(CrcStream* stream, const unsigned char* p, size_t steps) {
+  switch (kFolding) {
+    case Folding::kWide: return fold_wide(stream, p, steps);
+    case Folding::kHalfWide: return fold_half_wide(stream, p, steps);
+    case Folding::kNarrow: return fold_narrow(stream, p, steps);
+    case Folding::kNone: return;
+  }
+}
+
+uint16_t folded_register(const CrcStream* stream) {
+  switch (kFolding) {
+    case Folding::kWide: return finish_wide(stream);
+    case Folding::kHalfWide: return finish_half_wide(stream);
+    case Folding::kNarrow: return finish_narrow(stream);
+    case Folding::kNone: break;
+  }
+  return stream->crc;
+}
 
 #endif  // TOLVANE_FOLDING
 
 }  // namespace
 
-uint16_t crc_block(const void* data, size_t size, uint16_t crc) {
+void crc_stream_start(CrcStream* stream, uint16_t crc) {
+  stream->staged_size = 0;
+  stream->folding = false;
+  stream->crc = crc;
+}
+
+void crc_stream_add(CrcStream* stream, const void* data, size_t size) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
 #ifdef TOLVANE_FOLDING
-  if (kCanFoldWide && size >= kWideFoldingMinimum) return crc_by_wide_folding(p, size, crc);
-  if (kCanFold && size >= kFoldingMinimum) return crc_by_folding(p, size, crc);
+  const size_t step = kFoldingStep;
+  if (step != 0) {
+    if (stream->staged_size > 0 || size < step) {
+      size_t take = std::min(step - stream->staged_size, size);
+      memcpy(stream->staged + stream->staged_size, p, take);
+      stream->staged_size += take;
+      if (stream->staged_size < step) return;
+      fold(stream, stream->staged, 1);
+      stream->staged_size = 0;
+      p += take;
+      size -= take;
+    }
+    size_t steps = size / step;
+    if (steps > 0) fold(stream, p, steps);
+    stream->staged_size = size - steps * step;
+    memcpy(stream->staged, p + steps * step, stream->staged_size);
+    return;
+  }
 #endif
-  return crc_by_slices(p, size, crc);
+  stream->crc = crc_by_slices(p, size, stream->crc);
+}
+
+uint16_t crc_stream_value(CrcStream* stream) {
+#ifdef TOLVANE_FOLDING
+  if (stream->folding) stream->crc = folded_register(stream);
+  stream->folding = false;
+#endif
+  stream->crc = crc_by_slices(stream->staged, stream->staged_size, stream->crc);
+  stream->staged_size = 0;
+  return stream->crc;
+}
+
+uint16_t crc_block(const void* data, size_t size, uint16_t crc) {
+  CrcStream stream;
+  crc_stream_start(&stream, crc);
+  crc_stream_add(&stream, data, size);
+  return crc_stream_value(&stream);
 }
 
 uint16_t expected_checksum(const char* line, size_t size) {

@@ -22,8 +22,33 @@ uint16_t crc_step(uint8_t byte, uint16_t crc);
 uint16_t crc_text(const char* text, uint16_t crc);
 
 // Applies crc_step to each of the |size| bytes at |data| and returns the
-// register; the same result as the byte-by-byte form, many bytes at a step.
+// register; the same result as the byte-by-byte form, many bytes at a step
+// (a stream of one piece).
 uint16_t crc_block(const void* data, size_t size, uint16_t crc);
+
+// A register taken over bytes that arrive in pieces. Whole steps of bytes
+// are folded into carry-less-multiplication registers that carry over from
+// one piece to the next, and the bytes short of a step wait in |staged|, so
+// that many short pieces cost little more than one long one. Made by
+// crc_stream_start; owned by the caller, holds no pointer.
+struct CrcStream {
+  alignas(64) unsigned char registers[256];  // the folding registers, while |folding|
+  unsigned char staged[256];                 // bytes not yet folded, fewer than a step
+  size_t staged_size;
+  bool folding;  // the registers hold every byte added since |crc|
+  uint16_t crc;  // the register of the bytes before the folding ones
+};
+
+// Starts |*stream| from the register |crc|.
+void crc_stream_start(CrcStream* stream, uint16_t crc);
+
+// Adds the |size| bytes at |data| to |*stream|; they need not stay after the
+// call.
+void crc_stream_add(CrcStream* stream, const void* data, size_t size);
+
+// Returns the register of every byte added so far, as crc_step would have
+// left it; the stream goes on from there.
+uint16_t crc_stream_value(CrcStream* stream);
 
 // Returns the number after the last space of the first line |line| (|size|
 // bytes, the line end included), read with parse_count. A line without any

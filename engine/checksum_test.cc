@@ -57,6 +57,33 @@ TEST(ChecksumTest, BlockEqualsByteByByteAndSplitEqualsWhole) {
   }
 }
 
+TEST(ChecksumTest, StreamOfPiecesEqualsByteByByte) {
+  std::mt19937 random(11);
+  std::string bytes(200000, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random());
+  // Pieces shorter than, equal to and longer than a folding step, at every
+  // offset within one, so that staged bytes meet every kind of piece; the
+  // value is taken now and then in the middle and the stream goes on.
+  const size_t kPieceSizes[] = {1, 2, 15, 16, 31, 63, 64, 65, 127, 128, 129, 255, 256, 257, 511, 700, 1300, 4097};
+  CrcStream stream;
+  crc_stream_start(&stream, 0x5A5A);
+  uint16_t one_by_one = 0x5A5A;
+  size_t at = 0;
+  for (size_t piece = 0; at < bytes.size(); ++piece) {
+    size_t size = std::min(kPieceSizes[random() % (sizeof kPieceSizes / sizeof kPieceSizes[0])], bytes.size() - at);
+    crc_stream_add(&stream, bytes.data() + at, size);
+    for (size_t i = at; i < at + size; ++i) one_by_one = crc_step(static_cast<uint8_t>(bytes[i]), one_by_one);
+    at += size;
+    if (piece % 97 == 0) {
+      ASSERT_EQ(crc_stream_value(&stream), one_by_one) << "after " << at << " bytes";
+    }
+  }
+  EXPECT_EQ(crc_stream_value(&stream), one_by_one);
+  // A value taken twice in a row does not change it, and an empty piece adds nothing.
+  crc_stream_add(&stream, bytes.data(), 0);
+  EXPECT_EQ(crc_stream_value(&stream), one_by_one);
+}
+
 TEST(ChecksumTest, ExpectedValueIsTheNumberAfterTheLastSpace) {
   struct Case {
     const char* line;
