@@ -7,6 +7,7 @@
 #include "diag/abort.h"
 #include "engine/line_scan.h"
 #include "engine/list_source.h"
+#include "engine/output_writer.h"
 
 namespace {
 
@@ -40,9 +41,11 @@ void ensure_buffer(ListSource* source) {
 
 // Reads until at least |want| bytes lie unread in the buffer or the file has
 // no more. Unread bytes (fewer than kCarryRoom) move to just before the read
-// area first, so earlier views into the buffer go stale. A read error counts
-// as the end of the file.
+// area first, so earlier views into the buffer go stale; the output writer
+// writes what it holds of them first. A read error counts as the end of the
+// file.
 void fill(ListSource* source, size_t want) {
+  output_flush();
   LineReader& reader = source->reader;
   size_t unread = reader.end - reader.begin;
   size_t to = kCarryRoom - unread;

@@ -12,7 +12,8 @@ constexpr size_t kLineLimit = 255;
 constexpr size_t kHeaderLimit = 131;
 
 // A run of bytes in a reader's buffer: one line, or several whole lines in a
-// row. It stays valid until the source it came from is pulled again.
+// row. It stays valid until the source it came from is pulled again; bytes
+// handed to the output writer stay until it has written them.
 struct LineView {
   const char* data;
   size_t size;

@@ -30,6 +30,19 @@ void platform_host_path(const char* dos_path, char* host);
 // by the caller, or null when it cannot be opened.
 FILE* platform_open(const char* dos_path, const char* mode);
 
+// A run of bytes to write, where it lies in memory.
+struct WriteSpan {
+  const void* data;
+  size_t size;
+};
+
+// Writes the |count| spans at |spans|, in order, to |stream|, an unbuffered
+// stream opened for writing, with as few calls to the host as it allows (a
+// gathering write where the host has one). Returns true when every byte was
+// written, false when a write failed; the stream and the spans stay the
+// caller's.
+bool platform_write_spans(FILE* stream, const WriteSpan* spans, size_t count);
+
 // Looks for the first ordinary file (not a directory, not hidden, not a
 // system file) whose name fits the file-name part of |dos_pattern|, where "?"
 // stands for any one character. On success copies the file's name (at most

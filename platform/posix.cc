@@ -9,9 +9,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -182,6 +184,35 @@ void platform_host_path(const char* dos_path, char* host) {
   size_t n = result.size() < kHostPathSize ? result.size() : kHostPathSize - 1;
   std::memcpy(host, result.data(), n);
   host[n] = '\0';
+}
+
+bool platform_write_spans(FILE* stream, const WriteSpan* spans, size_t count) {
+  // One gathering write takes at most this many spans.
+  constexpr size_t kMostSpans = IOV_MAX < 1024 ? IOV_MAX : 1024;
+  iovec parts[kMostSpans];
+  int fd = fileno(stream);
+  size_t done = 0;    // spans written whole
+  size_t offset = 0;  // bytes of spans[done] already written
+  while (done < count) {
+    size_t used = 0;
+    for (size_t i = done; i < count && used < kMostSpans; ++i, ++used) {
+      size_t skip = i == done ? offset : 0;
+      parts[used].iov_base = const_cast<char*>(static_cast<const char*>(spans[i].data) + skip);
+      parts[used].iov_len = spans[i].size - skip;
+    }
+    ssize_t wrote = writev(fd, parts, static_cast<int>(used));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    // Steps over what the call wrote, which may end inside a span.
+    size_t left = static_cast<size_t>(wrote);
+    while (done < count && left >= spans[done].size - offset) {
+      left -= spans[done].size - offset;
+      offset = 0;
+      ++done;
+    }
+    offset += left;
+  }
+  return true;
 }
 
 FILE* platform_open(const char* dos_path, const char* mode) {

@@ -166,6 +166,15 @@ void platform_host_path(const char* dos_path, char* host) {
 
 // An input is read only from a file on disk: never from a device such as
 // NUL or CON, whose names the system gives to any directory.
+// Windows has no gathering write for ordinary files: one write per span on
+// the unbuffered stream.
+bool platform_write_spans(FILE* stream, const WriteSpan* spans, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (fwrite(spans[i].data, 1, spans[i].size, stream) != spans[i].size) return false;
+  }
+  return true;
+}
+
 FILE* platform_open(const char* dos_path, const char* mode) {
   FILE* stream = std::fopen(dos_path, mode);
   if (stream == nullptr || std::strcmp(mode, "rb") != 0) return stream;

@@ -12,6 +12,7 @@
 #include "dos/path.h"
 #include "engine/checksum.h"
 #include "engine/list_source.h"
+#include "engine/output_writer.h"
 #include "locate/calendar.h"
 #include "locate/open_source.h"
 #include "platform/platform.h"
@@ -21,14 +22,6 @@ namespace {
 
 constexpr int kFriday = 5;
 constexpr int kDaysPerWeek = 7;
-// The new list is gathered here and written a whole buffer at a time; the
-// stream does no buffering of its own. Body bytes are checksummed where they
-// are gathered, a buffer at a time, just before it is written.
-constexpr size_t kOutputBufferSize = 256 * 1024;
-char output_buffer[kOutputBufferSize];
-size_t output_used;       // bytes gathered and not yet written
-size_t output_unchecked;  // the first gathered body byte not yet checksummed
-
 // The state of the run; it lives for the whole process.
 int16_t weeks_back;
 int newest_day;
@@ -36,7 +29,6 @@ ListSource* chain_head;
 char new_list_path[kPathSize];
 FILE* output_stream;
 uint16_t expected_crc;
-uint16_t running_crc;
 // After the last line: 0 when the list is sound.
 uint16_t verdict;
 
@@ -108,85 +100,41 @@ void create_new_list() {
   printf("Writing new nodelist: %s\n", new_list_path);
 }
 
-// Folds the body bytes gathered since the last call into running_crc.
-void checksum_gathered() {
-  running_crc = crc_block(output_buffer + output_unchecked, output_used - output_unchecked, running_crc);
-  output_unchecked = output_used;
-}
-
-// Writes out what is gathered; checksum_gathered must have seen the body in it.
-void write_gathered() {
-  size_t size = output_used;
-  output_used = output_unchecked = 0;
-  if (fwrite(output_buffer, 1, size, output_stream) != size) abort_run(kFatal, "Unable to write new node list.\n");
-}
-
-// On the way out of an aborted run the file gets every byte gathered so far,
-// as a buffered stream would have flushed them. A failure is not reported: the
-// abort has been.
-void write_gathered_at_exit() {
-  if (output_stream != nullptr && output_used > 0) fwrite(output_buffer, 1, output_used, output_stream);
-}
-
-// Gathers |size| bytes of the body.
-void write_body(const char* data, size_t size) {
-  while (size > kOutputBufferSize - output_used) {
-    size_t room = kOutputBufferSize - output_used;
-    memcpy(output_buffer + output_used, data, room);
-    output_used += room;
-    data += room;
-    size -= room;
-    checksum_gathered();
-    write_gathered();
-  }
-  memcpy(output_buffer + output_used, data, size);
-  output_used += size;
-}
-
-// Gathers |size| bytes (at most kOutputBufferSize) that the checksum leaves out.
-void write_out(const void* data, size_t size) {
-  checksum_gathered();
-  if (size > kOutputBufferSize - output_used) write_gathered();
-  memcpy(output_buffer + output_used, data, size);
-  output_used += size;
-  output_unchecked = output_used;
-}
-
 // Streams the new list out of the chain. Returns false when what came out
 // cannot be a list: no line at all, or a lone first line without its line
 // end, which is what a difference file cut inside its first added line
 // gives (the number of such a line often reads as 0, the checksum of an
 // empty body).
 bool write_lines() {
-  atexit(write_gathered_at_exit);
+  output_start(output_stream);
   bool first_line_whole = false;
   if (next_line(chain_head)) {
     first_line_whole = current_line.size > 0 && current_line.data[current_line.size - 1] == '\n';
     expected_crc = expected_checksum(current_line.data, current_line.size);
-    write_out(current_line.data, current_line.size);
+    output_text(current_line.data, current_line.size);
   }
   bool any_body_line = false;
   LineView span;
   while (next_lines(chain_head, static_cast<size_t>(-1), &span) > 0) {
     any_body_line = true;
-    write_body(span.data, span.size);
+    output_body(span.data, span.size);
   }
   return any_body_line || first_line_whole;
 }
 
 // Judges the checksum, marks a bad list, ends and closes the file.
 void finish_new_list(bool is_list) {
-  checksum_gathered();
-  verdict = checksum_verdict(running_crc, expected_crc);
+  verdict = checksum_verdict(output_checksum(), expected_crc);
   // Nothing a sysop could rely on, and nothing to delete the inputs for.
   if (!is_list && verdict == 0) verdict = 1;
   if (verdict != 0) {
     fprintf(stderr, "Bad CRC!  One or more input files may have been corrupted\n");
     static const char kWarning[] = ";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n";
-    write_out(kWarning, sizeof kWarning - 1);
+    output_text(kWarning, sizeof kWarning - 1);
   }
-  write_out("\x1A", 1);
-  write_gathered();
+  static const char kEndMark[] = "\x1A";
+  output_text(kEndMark, sizeof kEndMark - 1);
+  output_stop();
   FILE* stream = output_stream;
   output_stream = nullptr;
   if (fclose(stream) != 0) abort_run(kFatal, "Unable to write new node list.\n");

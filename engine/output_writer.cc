@@ -1,0 +1,80 @@
+#include "engine/output_writer.h"
+
+#include <cstdlib>
+
+#include "diag/abort.h"
+#include "engine/checksum.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Spans waiting for one gathering write. After six weeks of changes the
+// copied runs are about a kilobyte long, so a full list holds about a
+// megabyte; the readers flush it before then more often than not.
+constexpr size_t kMaxSpans = 1024;
+
+struct OutputWriter {
+  FILE* stream;  // null when no list is being written
+  WriteSpan spans[kMaxSpans];
+  size_t span_count;
+  CrcStream body_crc;
+  bool exit_hook_set;
+};
+
+OutputWriter writer;
+
+// Writes the waiting spans and empties the list first, so that a failed
+// write leaves nothing for the exit hook to write again. Returns false when
+// a write failed.
+bool write_waiting() {
+  size_t count = writer.span_count;
+  writer.span_count = 0;
+  return platform_write_spans(writer.stream, writer.spans, count);
+}
+
+void write_waiting_at_exit() {
+  if (writer.stream != nullptr) write_waiting();
+}
+
+// Adds a span, joined to the last one when it goes on where that one ends.
+void add_span(const char* data, size_t size) {
+  if (writer.stream == nullptr || size == 0) return;
+  if (writer.span_count > 0) {
+    WriteSpan& last = writer.spans[writer.span_count - 1];
+    if (static_cast<const char*>(last.data) + last.size == data) {
+      last.size += size;
+      return;
+    }
+  }
+  if (writer.span_count == kMaxSpans) output_flush();
+  writer.spans[writer.span_count++] = WriteSpan{data, size};
+}
+
+}  // namespace
+
+void output_start(FILE* stream) {
+  writer.stream = stream;
+  writer.span_count = 0;
+  crc_stream_start(&writer.body_crc, 0);
+  if (!writer.exit_hook_set) atexit(write_waiting_at_exit);
+  writer.exit_hook_set = true;
+}
+
+void output_body(const char* data, size_t size) {
+  crc_stream_add(&writer.body_crc, data, size);
+  add_span(data, size);
+}
+
+void output_text(const char* data, size_t size) { add_span(data, size); }
+
+void output_flush() {
+  if (writer.stream == nullptr || writer.span_count == 0) return;
+  if (!write_waiting()) abort_run(kFatal, "Unable to write new node list.\n");
+}
+
+uint16_t output_checksum() { return crc_stream_value(&writer.body_crc); }
+
+void output_stop() {
+  output_flush();
+  writer.stream = nullptr;
+}

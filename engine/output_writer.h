@@ -1,0 +1,45 @@
+// Writing the new list from where its bytes already lie.
+//
+// The body's lines are not copied: the writer keeps a list of spans that
+// point into the readers' buffers (and at the writer's own constant texts),
+// checksums each span as it comes, and writes the list with one gathering
+// write when it is full, when a reader is about to reuse its buffer, and at
+// the end. The writer neither creates nor closes the file: it is handed an
+// open stream and gives it back.
+#ifndef TOLVANE_ENGINE_OUTPUT_WRITER_H_
+#define TOLVANE_ENGINE_OUTPUT_WRITER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Starts writing the new list to |stream|, an unbuffered stream opened for
+// writing that stays the caller's. The body's register starts at 0. When the
+// process ends before output_stop (an aborted run), the bytes handed over so
+// far are written to the stream on the way out, as a buffered stream would
+// have flushed them; a failure there is not reported.
+void output_start(FILE* stream);
+
+// Hands over |size| bytes of the list's body at |data|, which the checksum
+// covers. The bytes are written later, from where they lie: they must stay
+// unchanged until the next output_flush (a reader flushes before it reuses
+// its buffer).
+void output_body(const char* data, size_t size);
+
+// Hands over |size| bytes at |data| that the checksum leaves out (the first
+// line, the warning, the end mark); they must stay as output_body's do.
+void output_text(const char* data, size_t size);
+
+// Writes every byte handed over so far. A failed write ends the run with
+// "Unable to write new node list.". Does nothing when no list is being
+// written.
+void output_flush();
+
+// The register of every body byte handed over so far.
+uint16_t output_checksum();
+
+// Writes every byte handed over and ends the writing; the stream goes back
+// to the caller, who closes it.
+void output_stop();
+
+#endif  // TOLVANE_ENGINE_OUTPUT_WRITER_H_
