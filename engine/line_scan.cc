@@ -55,6 +55,28 @@ struct NarrowMasks {
 };
 
 #ifdef TOLVANE_WIDE_COMPARE
+#define TOLVANE_HALF_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
+
+// Two loads and four compares for the whole block where the CPU has 32-byte
+// registers, and the bit counts in one instruction each.
+struct HalfWideMasks {
+  TOLVANE_HALF_WIDE_TARGET static BlockMasks block(const char* data) {
+    const __m256i feed = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + kBlock / 2));
+    return BlockMasks{equal(low, feed) | equal(high, feed) << (kBlock / 2),
+                      equal(low, zero) | equal(high, zero) << (kBlock / 2)};
+  }
+  // Bit i set where byte i of |bytes| is the byte of |of|.
+  TOLVANE_HALF_WIDE_TARGET static uint64_t equal(__m256i bytes, __m256i of) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, of)));
+  }
+  static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
+  TOLVANE_HALF_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
+  TOLVANE_HALF_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
+};
+
 #define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2")))
 
 // One load and two compares for the whole block where the CPU has 64-byte
@@ -77,45 +99,45 @@ struct WideMasks {
 
 int lowest_bit(uint64_t mask) { return __builtin_ctzll(mask); }
 
-// Line ends from |start| on, in the block at |block| whose line-end mask is
-// |feeds| and which holds |block_size| bytes, one at a time: for the block
-// where the count runs out or a line is over |limit|.
-inline __attribute__((always_inline)) void walk_block(uint64_t feeds, size_t block, size_t block_size,
-                                                      size_t limit, size_t max_lines, size_t* start, size_t* count) {
-  while (feeds != 0 && *count < max_lines) {
-    size_t end = block + static_cast<size_t>(lowest_bit(feeds)) + 1;
+// Where a scan stands: the lines counted so far, the start of the line after
+// them, and the block to look at next.
+struct ScanState {
+  size_t start;
+  size_t count;
+  size_t block;
+};
+
+// Line ends from |state->start| on, in the block at |state->block| whose
+// line-end mask is |feeds| and which holds |block_size| bytes, one at a time:
+// for the block where the count runs out or a line is over |limit|.
+inline __attribute__((always_inline)) void walk_block(uint64_t feeds, size_t block_size, size_t limit,
+                                                      size_t max_lines, ScanState* state) {
+  size_t& start = state->start;
+  size_t& count = state->count;
+  while (feeds != 0 && count < max_lines) {
+    size_t end = state->block + static_cast<size_t>(lowest_bit(feeds)) + 1;
     feeds &= feeds - 1;
-    while (end - *start > limit && *count < max_lines) {
-      *start += limit;
-      ++*count;
+    while (end - start > limit && count < max_lines) {
+      start += limit;
+      ++count;
     }
-    if (*count == max_lines) break;
-    *start = end;
-    ++*count;
+    if (count == max_lines) break;
+    start = end;
+    ++count;
   }
   // Every line feed before the end of this block has been seen, so bytes
   // from |start| on hold none: long enough, they make a piece.
-  size_t seen = block + block_size;
-  while (*count < max_lines && seen - *start >= limit) {
-    *start += limit;
-    ++*count;
+  size_t seen = state->block + block_size;
+  while (count < max_lines && seen - start >= limit) {
+    start += limit;
+    ++count;
   }
 }
 
-// scan_lines with the masks of |Masks|; with |kZeroEnds| the data ends at its
-// first zero byte, as for scan_lines_before_zero.
-//
-// A whole block is taken at once when its line ends leave the count short of
-// |max_lines| and its first line, the one that began before it, is within
-// |limit| (the others are shorter than a block, and so is what follows the
-// last). Its lines are then counted by population count without a branch on
-// what the block holds; only a block where the count runs out, a line is too
-// long or a zero byte ends the data is walked end by end.
 // The position just after the last line end of the block at |block| whose
 // line-end mask is |feeds|, or |start| when it has none. A select by mask,
 // not a branch: whether a block holds a line end follows no pattern a
 // predictor could learn.
-template <typename Masks>
 inline __attribute__((always_inline)) size_t after_last_feed(uint64_t feeds, size_t block, size_t start) {
   // The low bit keeps the count of leading zeros defined for an empty mask.
   size_t after_last = block + kBlock - static_cast<size_t>(__builtin_clzll(feeds | 1));
@@ -123,99 +145,121 @@ inline __attribute__((always_inline)) size_t after_last_feed(uint64_t feeds, siz
   return (after_last & has_feed) | (start & ~has_feed);
 }
 
-// Takes the block at |block| whole when its line ends leave the count short
-// of |max_lines| and its first line, the one that began before it, is
+// Takes the block at |state->block| whole when its line ends leave the count
+// short of |max_lines| and its first line, the one that began before it, is
 // within |limit| (the others are shorter than a block, and so is what
 // follows the last): its lines are counted by population count. Otherwise
-// walks it end by end. Returns false when the scan ends in this block: the
-// count ran out or a zero byte ends the data.
+// walks it end by end. Returns false, leaving |state->block| at the block,
+// when the scan ends in it: the count ran out or a zero byte ends the data.
 template <typename Masks, bool kZeroEnds>
-inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, size_t block, size_t limit,
-                                                      size_t max_lines, size_t* start, size_t* count) {
+inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, size_t limit, size_t max_lines,
+                                                      ScanState* state) {
   size_t in_block = static_cast<size_t>(Masks::count(masks.feeds));
   // The first line end, or 64 when there is none: then the bytes from
   // |start| to the block's end must stay short of a piece.
-  size_t first_end = block + static_cast<size_t>(Masks::lowest(masks.feeds)) + 1;
-  if (__builtin_expect(in_block >= max_lines - *count || first_end - *start > limit ||
+  size_t first_end = state->block + static_cast<size_t>(Masks::lowest(masks.feeds)) + 1;
+  if (__builtin_expect(in_block >= max_lines - state->count || first_end - state->start > limit ||
                            (kZeroEnds && masks.zeros != 0),
                        0)) {
     if (kZeroEnds && masks.zeros != 0) return false;
-    walk_block(masks.feeds, block, kBlock, limit, max_lines, start, count);
-    return *count != max_lines;
+    walk_block(masks.feeds, kBlock, limit, max_lines, state);
+    if (state->count == max_lines) return false;
+  } else {
+    state->count += in_block;
+    state->start = after_last_feed(masks.feeds, state->block, state->start);
   }
-  *count += in_block;
-  *start = after_last_feed<Masks>(masks.feeds, block, *start);
+  state->block += kBlock;
   return true;
 }
 
-// scan_lines with the masks of |Masks|; with |kZeroEnds| the data ends at its
-// first zero byte, as for scan_lines_before_zero.
-//
-// Whole blocks are taken two at a time where a line is at least two blocks
-// long, one at a time where it is at least one (take_block); only a block
-// where the count runs out, a line is too long or a zero byte ends the data
-// is walked end by end.
+// Takes whole blocks two at a time, for a |limit| of at least two blocks:
+// within two blocks every line but the first is then shorter than a piece,
+// and so is what follows the last line end, so the pair is taken whole when
+// its first line is within |limit|, the count does not run out in it and no
+// zero byte ends the data there. A pair that is not is taken block by block
+// (take_block). Returns false when the scan ends in a block, leaving
+// |state->block| at it.
 template <typename Masks, bool kZeroEnds>
-inline __attribute__((always_inline)) size_t scan_with(const char* data, size_t size, size_t limit,
-                                                       size_t max_lines, bool at_end, size_t* lines) {
-  size_t start = 0;
-  size_t count = 0;
-  size_t block = 0;
-  bool stopped = false;  // the count ran out or a zero byte ends the data
-  if (limit >= 2 * kBlock) {
-    // Within two blocks every line but the first is shorter than a piece,
-    // and so is what follows the last line end: the pair is taken whole when
-    // its first line is within |limit| and the count does not run out in it.
-    for (; block + 2 * kBlock <= size; block += 2 * kBlock) {
-      BlockMasks low = Masks::block(data + block);
-      BlockMasks high = Masks::block(data + block + kBlock);
-      size_t in_pair = static_cast<size_t>(Masks::count(low.feeds) + Masks::count(high.feeds));
-      // The first line end of the pair; "lowest" is 64 for an empty mask,
-      // so the high block's counts only when the low one has none.
-      size_t low_empty = size_t{0} - static_cast<size_t>(low.feeds == 0);
-      size_t first_end = block + 1 + static_cast<size_t>(Masks::lowest(low.feeds)) +
-                         (static_cast<size_t>(Masks::lowest(high.feeds)) & low_empty);
-      if (__builtin_expect(in_pair < max_lines - count && first_end - start <= limit &&
-                               !(kZeroEnds && (low.zeros | high.zeros) != 0),
-                           1)) {
-        count += in_pair;
-        start = after_last_feed<Masks>(high.feeds, block + kBlock, after_last_feed<Masks>(low.feeds, block, start));
-        continue;
-      }
-      stopped = !take_block<Masks, kZeroEnds>(low, block, limit, max_lines, &start, &count);
-      if (stopped) break;
-      stopped = !take_block<Masks, kZeroEnds>(high, block + kBlock, limit, max_lines, &start, &count);
-      if (stopped) {
-        block += kBlock;
-        break;
-      }
+inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t size, size_t limit, size_t max_lines,
+                                                      ScanState* state) {
+  for (; state->block + 2 * kBlock <= size;) {
+    BlockMasks low = Masks::block(data + state->block);
+    BlockMasks high = Masks::block(data + state->block + kBlock);
+    size_t in_pair = static_cast<size_t>(Masks::count(low.feeds) + Masks::count(high.feeds));
+    // The first line end of the pair; "lowest" is 64 for an empty mask, so
+    // the high block's counts only when the low one has none.
+    size_t low_empty = size_t{0} - static_cast<size_t>(low.feeds == 0);
+    size_t first_end = state->block + 1 + static_cast<size_t>(Masks::lowest(low.feeds)) +
+                       (static_cast<size_t>(Masks::lowest(high.feeds)) & low_empty);
+    if (__builtin_expect(in_pair < max_lines - state->count && first_end - state->start <= limit &&
+                             !(kZeroEnds && (low.zeros | high.zeros) != 0),
+                         1)) {
+      state->count += in_pair;
+      state->start = after_last_feed(high.feeds, state->block + kBlock,
+                                     after_last_feed(low.feeds, state->block, state->start));
+      state->block += 2 * kBlock;
+      continue;
     }
+    if (!take_block<Masks, kZeroEnds>(low, limit, max_lines, state)) return false;
+    if (!take_block<Masks, kZeroEnds>(high, limit, max_lines, state)) return false;
   }
-  if (limit >= kBlock && !stopped) {
-    for (; block + kBlock <= size; block += kBlock) {
-      if (!take_block<Masks, kZeroEnds>(Masks::block(data + block), block, limit, max_lines, &start, &count)) break;
-    }
+  return true;
+}
+
+// Takes whole blocks one at a time, for a |limit| of at least one block.
+// Returns false when the scan ends in a block, leaving |state->block| at it.
+template <typename Masks, bool kZeroEnds>
+inline __attribute__((always_inline)) bool take_blocks(const char* data, size_t size, size_t limit,
+                                                       size_t max_lines, ScanState* state) {
+  while (state->block + kBlock <= size) {
+    if (!take_block<Masks, kZeroEnds>(Masks::block(data + state->block), limit, max_lines, state)) return false;
   }
-  for (; block < size && count < max_lines; block += kBlock) {
-    size_t block_size = size - block < kBlock ? size - block : kBlock;
-    BlockMasks masks = block_size == kBlock ? Masks::block(data + block) : Masks::tail(data + block, block_size);
+  return true;
+}
+
+// Walks the blocks from |state->block| on end by end: the one where a faster
+// step stopped, the blocks of a short |limit|, and the tail of the data.
+// With |kZeroEnds| the data ends before its first zero byte. When nothing
+// follows the data (|at_end|), the bytes after its last line end make lines
+// too.
+template <typename Masks, bool kZeroEnds>
+inline __attribute__((always_inline)) void walk_rest(const char* data, size_t size, size_t limit, size_t max_lines,
+                                                     bool at_end, ScanState* state) {
+  for (; state->block < size && state->count < max_lines; state->block += kBlock) {
+    size_t block_size = size - state->block < kBlock ? size - state->block : kBlock;
+    BlockMasks masks = block_size == kBlock ? Masks::block(data + state->block)
+                                            : Masks::tail(data + state->block, block_size);
     if (kZeroEnds && masks.zeros != 0) {
       // The data ends before the zero byte; what precedes it in the block stays.
       block_size = static_cast<size_t>(lowest_bit(masks.zeros));
       masks.feeds &= (uint64_t{1} << block_size) - 1;
-      size = block + block_size;
+      size = state->block + block_size;
       at_end = false;
     }
-    walk_block(masks.feeds, block, block_size, limit, max_lines, &start, &count);
+    walk_block(masks.feeds, block_size, limit, max_lines, state);
   }
   if (at_end) {
-    while (count < max_lines && start < size) {
-      start += size - start < limit ? size - start : limit;
-      ++count;
+    while (state->count < max_lines && state->start < size) {
+      state->start += size - state->start < limit ? size - state->start : limit;
+      ++state->count;
     }
   }
-  *lines = count;
-  return start;
+}
+
+// scan_lines with the masks of |Masks|; with |kZeroEnds| the data ends at its
+// first zero byte, as for scan_lines_before_zero. Whole blocks are taken two
+// at a time where |limit| allows it, then one at a time; only a block where
+// the count runs out, a line is too long or a zero byte ends the data is
+// walked end by end, and so is the tail.
+template <typename Masks, bool kZeroEnds>
+inline __attribute__((always_inline)) size_t scan_with(const char* data, size_t size, size_t limit,
+                                                       size_t max_lines, bool at_end, size_t* lines) {
+  ScanState state{0, 0, 0};
+  bool going = limit < 2 * kBlock || take_pairs<Masks, kZeroEnds>(data, size, limit, max_lines, &state);
+  if (going && limit >= kBlock) take_blocks<Masks, kZeroEnds>(data, size, limit, max_lines, &state);
+  walk_rest<Masks, kZeroEnds>(data, size, limit, max_lines, at_end, &state);
+  *lines = state.count;
+  return state.start;
 }
 
 template <bool kZeroEnds>
@@ -230,14 +274,23 @@ TOLVANE_WIDE_TARGET size_t scan_wide(const char* data, size_t size, size_t limit
   return scan_with<WideMasks, kZeroEnds>(data, size, limit, max_lines, at_end, lines);
 }
 
-const bool kWideCompare = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("popcnt") &&
-                          __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+template <bool kZeroEnds>
+TOLVANE_HALF_WIDE_TARGET size_t scan_half_wide(const char* data, size_t size, size_t limit, size_t max_lines,
+                                               bool at_end, size_t* lines) {
+  return scan_with<HalfWideMasks, kZeroEnds>(data, size, limit, max_lines, at_end, lines);
+}
+
+const bool kBitInstructions =
+    __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+const bool kHalfWideCompare = kBitInstructions && __builtin_cpu_supports("avx2");
+const bool kWideCompare = kBitInstructions && __builtin_cpu_supports("avx512bw");
 #endif
 
 template <bool kZeroEnds>
 size_t scan(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines) {
 #ifdef TOLVANE_WIDE_COMPARE
   if (kWideCompare) return scan_wide<kZeroEnds>(data, size, limit, max_lines, at_end, lines);
+  if (kHalfWideCompare) return scan_half_wide<kZeroEnds>(data, size, limit, max_lines, at_end, lines);
 #endif
   return scan_narrow<kZeroEnds>(data, size, limit, max_lines, at_end, lines);
 }
