@@ -149,7 +149,6 @@ struct NarrowLanes {
   }
   TOLVANE_LANE_TARGET static Register fold(Register a, Shift by) { return fold_lane(a, lane_shift(by)); }
   TOLVANE_LANE_TARGET static Register add(Register a, Register b) { return _mm_xor_si128(a, b); }
-  TOLVANE_LANE_TARGET static Register zero() { return _mm_setzero_si128(); }
   TOLVANE_LANE_TARGET static Register first_lane(__m128i lane) { return lane; }
   TOLVANE_LANE_TARGET static __m128i rest(Register a) { return a; }
 };
@@ -169,7 +168,6 @@ struct HalfWideLanes {
     return _mm256_xor_si256(_mm256_clmulepi64_epi128(a, constants, 0x11), _mm256_clmulepi64_epi128(a, constants, 0x00));
   }
   TOLVANE_HALF_WIDE_TARGET static Register add(Register a, Register b) { return _mm256_xor_si256(a, b); }
-  TOLVANE_HALF_WIDE_TARGET static Register zero() { return _mm256_setzero_si256(); }
   TOLVANE_HALF_WIDE_TARGET static Register first_lane(__m128i lane) { return _mm256_zextsi128_si256(lane); }
   // The lanes folded into one, the first lane highest.
   TOLVANE_HALF_WIDE_TARGET static __m128i rest(Register a) {
@@ -191,7 +189,6 @@ struct WideLanes {
     return _mm512_xor_si512(_mm512_clmulepi64_epi128(a, constants, 0x11), _mm512_clmulepi64_epi128(a, constants, 0x00));
   }
   TOLVANE_WIDE_TARGET static Register add(Register a, Register b) { return _mm512_xor_si512(a, b); }
-  TOLVANE_WIDE_TARGET static Register zero() { return _mm512_setzero_si512(); }
   TOLVANE_WIDE_TARGET static Register first_lane(__m128i lane) { return _mm512_zextsi128_si512(lane); }
   TOLVANE_WIDE_TARGET static __m128i rest(Register a) {
     __m128i lanes[4];
@@ -207,28 +204,39 @@ struct WideLanes {
 constexpr size_t kRegisters = 4;
 
 // Folds |steps| steps at |p| into the registers of |stream|; the first step
-// of a stream that is not yet folding starts them from its register.
+// of a stream that is not yet folding starts them from its register. The
+// four registers are named, not an array, so that they stay in the CPU's.
 template <typename Lanes>
 inline __attribute__((always_inline)) void fold_steps(CrcStream* stream, const unsigned char* p, size_t steps) {
   using Register = typename Lanes::Register;
   constexpr size_t kWidth = sizeof(Register);
   constexpr Shift kByStep = shift_by(kRegisters * kWidth * kBitsPerByte);
+  static_assert(kRegisters == 4, "four registers are folded side by side");
   Register* saved = reinterpret_cast<Register*>(stream->registers);
-  Register a[kRegisters];
+  Register a0, a1, a2, a3;
   if (stream->folding) {
-    for (size_t i = 0; i < kRegisters; ++i) a[i] = Lanes::fold(saved[i], kByStep);
+    a0 = Lanes::add(Lanes::fold(saved[0], kByStep), Lanes::load(p));
+    a1 = Lanes::add(Lanes::fold(saved[1], kByStep), Lanes::load(p + kWidth));
+    a2 = Lanes::add(Lanes::fold(saved[2], kByStep), Lanes::load(p + 2 * kWidth));
+    a3 = Lanes::add(Lanes::fold(saved[3], kByStep), Lanes::load(p + 3 * kWidth));
   } else {
-    a[0] = Lanes::first_lane(crc_lane(stream->crc));
-    for (size_t i = 1; i < kRegisters; ++i) a[i] = Lanes::zero();
+    a0 = Lanes::add(Lanes::first_lane(crc_lane(stream->crc)), Lanes::load(p));
+    a1 = Lanes::load(p + kWidth);
+    a2 = Lanes::load(p + 2 * kWidth);
+    a3 = Lanes::load(p + 3 * kWidth);
     stream->folding = true;
   }
-  for (size_t step = 0;; ++step) {
-    for (size_t i = 0; i < kRegisters; ++i) a[i] = Lanes::add(a[i], Lanes::load(p + kWidth * i));
+  for (size_t step = 1; step < steps; ++step) {
     p += kRegisters * kWidth;
-    if (step + 1 == steps) break;
-    for (size_t i = 0; i < kRegisters; ++i) a[i] = Lanes::fold(a[i], kByStep);
+    a0 = Lanes::add(Lanes::fold(a0, kByStep), Lanes::load(p));
+    a1 = Lanes::add(Lanes::fold(a1, kByStep), Lanes::load(p + kWidth));
+    a2 = Lanes::add(Lanes::fold(a2, kByStep), Lanes::load(p + 2 * kWidth));
+    a3 = Lanes::add(Lanes::fold(a3, kByStep), Lanes::load(p + 3 * kWidth));
   }
-  for (size_t i = 0; i < kRegisters; ++i) saved[i] = a[i];
+  saved[0] = a0;
+  saved[1] = a1;
+  saved[2] = a2;
+  saved[3] = a3;
 }
 
 // The register of everything the registers of |stream| hold.
