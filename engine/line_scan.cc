@@ -18,6 +18,22 @@ struct BlockMasks {
   uint64_t zeros;  // zero bytes
 };
 
+// The line-end masks of two blocks in a row, and whether they hold a zero
+// byte.
+struct PairMasks {
+  uint64_t low;   // line feeds of the first block
+  uint64_t high;  // line feeds of the second
+  bool zero;
+};
+
+// A pair's masks from those of its two blocks.
+template <typename Masks>
+inline __attribute__((always_inline)) PairMasks pair_of_blocks(const char* data) {
+  BlockMasks low = Masks::block(data);
+  BlockMasks high = Masks::block(data + 64);
+  return PairMasks{low.feeds, high.feeds, (low.zeros | high.zeros) != 0};
+}
+
 // The masks of the |size| bytes (at most 64) at |data|, byte by byte, for
 // any CPU.
 BlockMasks masks_one_by_one(const char* data, size_t size) {
@@ -48,14 +64,17 @@ struct NarrowMasks {
     return masks_one_by_one(data, kBlock);
 #endif
   }
+  static PairMasks pair(const char* data) { return pair_of_blocks<NarrowMasks>(data); }
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
   static int count(uint64_t mask) { return __builtin_popcountll(mask); }
+  // The index of the highest set bit of a mask that has one.
+  static int highest(uint64_t mask) { return 63 - __builtin_clzll(mask); }
   // The index of the lowest set bit, 64 for none.
   static int lowest(uint64_t mask) { return mask ? __builtin_ctzll(mask) : 64; }
 };
 
 #ifdef TOLVANE_WIDE_COMPARE
-#define TOLVANE_HALF_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
+#define TOLVANE_HALF_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2,lzcnt")))
 
 // Two loads and four compares for the whole block where the CPU has 32-byte
 // registers, and the bit counts in one instruction each.
@@ -68,6 +87,19 @@ struct HalfWideMasks {
     return BlockMasks{equal(low, feed) | equal(high, feed) << (kBlock / 2),
                       equal(low, zero) | equal(high, zero) << (kBlock / 2)};
   }
+  // Four loads, four compares for the line feeds, and one compare of the
+  // bytes' minimum for the zero bytes.
+  TOLVANE_HALF_WIDE_TARGET static PairMasks pair(const char* data) {
+    const __m256i feed = _mm256_set1_epi8('\n');
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 64));
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 96));
+    __m256i least = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
+    __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
+    return PairMasks{equal(a, feed) | equal(b, feed) << 32, equal(c, feed) | equal(d, feed) << 32,
+                     !_mm256_testz_si256(zeros, zeros)};
+  }
   // Bit i set where byte i of |bytes| is the byte of |of|.
   TOLVANE_HALF_WIDE_TARGET static uint64_t equal(__m256i bytes, __m256i of) {
     return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, of)));
@@ -75,9 +107,10 @@ struct HalfWideMasks {
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
   TOLVANE_HALF_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_HALF_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
+  TOLVANE_HALF_WIDE_TARGET static int highest(uint64_t mask) { return 63 - static_cast<int>(_lzcnt_u64(mask)); }
 };
 
-#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2")))
+#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2,lzcnt")))
 
 // One load and two compares for the whole block where the CPU has 64-byte
 // registers; the tail is loaded under a mask, so no byte past the data is
@@ -94,6 +127,8 @@ struct WideMasks {
   }
   TOLVANE_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
+  TOLVANE_WIDE_TARGET static int highest(uint64_t mask) { return 63 - static_cast<int>(_lzcnt_u64(mask)); }
+  TOLVANE_WIDE_TARGET static PairMasks pair(const char* data) { return pair_of_blocks<WideMasks>(data); }
 };
 #endif
 
@@ -174,34 +209,33 @@ inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, s
 
 // Takes whole blocks two at a time, for a |limit| of at least two blocks:
 // within two blocks every line but the first is then shorter than a piece,
-// and so is what follows the last line end, so the pair is taken whole when
-// its first line is within |limit|, the count does not run out in it and no
-// zero byte ends the data there. A pair that is not is taken block by block
-// (take_block). Returns false when the scan ends in a block, leaving
+// and so is what follows the last line end, so a pair that holds a line end
+// is taken whole when its first line is within |limit|, the count does not
+// run out in it and it holds no zero byte. Any other pair is taken block by
+// block (take_block). Returns false when the scan ends in a block, leaving
 // |state->block| at it.
 template <typename Masks, bool kZeroEnds>
 inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t size, size_t limit, size_t max_lines,
                                                       ScanState* state) {
-  for (; state->block + 2 * kBlock <= size;) {
-    BlockMasks low = Masks::block(data + state->block);
-    BlockMasks high = Masks::block(data + state->block + kBlock);
-    size_t in_pair = static_cast<size_t>(Masks::count(low.feeds) + Masks::count(high.feeds));
-    // The first line end of the pair; "lowest" is 64 for an empty mask, so
-    // the high block's counts only when the low one has none.
-    size_t low_empty = size_t{0} - static_cast<size_t>(low.feeds == 0);
-    size_t first_end = state->block + 1 + static_cast<size_t>(Masks::lowest(low.feeds)) +
-                       (static_cast<size_t>(Masks::lowest(high.feeds)) & low_empty);
-    if (__builtin_expect(in_pair < max_lines - state->count && first_end - state->start <= limit &&
-                             !(kZeroEnds && (low.zeros | high.zeros) != 0),
+  while (state->block + 2 * kBlock <= size) {
+    PairMasks pair = Masks::pair(data + state->block);
+    size_t in_pair = static_cast<size_t>(Masks::count(pair.low) + Masks::count(pair.high));
+    // "lowest" is 64 for an empty mask, so the high block's first line end
+    // counts only when the low one has none.
+    size_t low_empty = size_t{0} - static_cast<size_t>(pair.low == 0);
+    size_t first_end = state->block + 1 + static_cast<size_t>(Masks::lowest(pair.low)) +
+                       (static_cast<size_t>(Masks::lowest(pair.high)) & low_empty);
+    if (__builtin_expect((pair.low | pair.high) != 0 && in_pair < max_lines - state->count &&
+                             first_end - state->start <= limit && !(kZeroEnds && pair.zero),
                          1)) {
       state->count += in_pair;
-      state->start = after_last_feed(high.feeds, state->block + kBlock,
-                                     after_last_feed(low.feeds, state->block, state->start));
+      state->start = pair.high != 0 ? state->block + kBlock + static_cast<size_t>(Masks::highest(pair.high)) + 1
+                                    : state->block + static_cast<size_t>(Masks::highest(pair.low)) + 1;
       state->block += 2 * kBlock;
       continue;
     }
-    if (!take_block<Masks, kZeroEnds>(low, limit, max_lines, state)) return false;
-    if (!take_block<Masks, kZeroEnds>(high, limit, max_lines, state)) return false;
+    if (!take_block<Masks, kZeroEnds>(Masks::block(data + state->block), limit, max_lines, state)) return false;
+    if (!take_block<Masks, kZeroEnds>(Masks::block(data + state->block), limit, max_lines, state)) return false;
   }
   return true;
 }
