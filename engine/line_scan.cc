@@ -217,26 +217,36 @@ inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, s
 template <typename Masks, bool kZeroEnds>
 inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t size, size_t limit, size_t max_lines,
                                                       ScanState* state) {
-  while (state->block + 2 * kBlock <= size) {
-    PairMasks pair = Masks::pair(data + state->block);
+  // The state is kept in locals here, where the compiler holds it in
+  // registers.
+  size_t block = state->block;
+  size_t start = state->start;
+  size_t count = state->count;
+  while (block + 2 * kBlock <= size) {
+    PairMasks pair = Masks::pair(data + block);
     size_t in_pair = static_cast<size_t>(Masks::count(pair.low) + Masks::count(pair.high));
-    // "lowest" is 64 for an empty mask, so the high block's first line end
-    // counts only when the low one has none.
-    size_t low_empty = size_t{0} - static_cast<size_t>(pair.low == 0);
-    size_t first_end = state->block + 1 + static_cast<size_t>(Masks::lowest(pair.low)) +
-                       (static_cast<size_t>(Masks::lowest(pair.high)) & low_empty);
-    if (__builtin_expect((pair.low | pair.high) != 0 && in_pair < max_lines - state->count &&
-                             first_end - state->start <= limit && !(kZeroEnds && pair.zero),
+    // The first line end of the pair.
+    size_t first_end = block + 1 + static_cast<size_t>(pair.low != 0 ? Masks::lowest(pair.low)
+                                                                      : kBlock + Masks::lowest(pair.high));
+    if (__builtin_expect((pair.low | pair.high) != 0 && in_pair < max_lines - count && first_end - start <= limit &&
+                             !(kZeroEnds && pair.zero),
                          1)) {
-      state->count += in_pair;
-      state->start = pair.high != 0 ? state->block + kBlock + static_cast<size_t>(Masks::highest(pair.high)) + 1
-                                    : state->block + static_cast<size_t>(Masks::highest(pair.low)) + 1;
-      state->block += 2 * kBlock;
+      count += in_pair;
+      start = pair.high != 0 ? block + kBlock + static_cast<size_t>(Masks::highest(pair.high)) + 1
+                             : block + static_cast<size_t>(Masks::highest(pair.low)) + 1;
+      block += 2 * kBlock;
       continue;
     }
-    if (!take_block<Masks, kZeroEnds>(Masks::block(data + state->block), limit, max_lines, state)) return false;
-    if (!take_block<Masks, kZeroEnds>(Masks::block(data + state->block), limit, max_lines, state)) return false;
+    *state = ScanState{start, count, block};
+    if (!take_block<Masks, kZeroEnds>(Masks::block(data + state->block), limit, max_lines, state) ||
+        !take_block<Masks, kZeroEnds>(Masks::block(data + state->block), limit, max_lines, state)) {
+      return false;
+    }
+    start = state->start;
+    count = state->count;
+    block = state->block;
   }
+  *state = ScanState{start, count, block};
   return true;
 }
 
