@@ -67,8 +67,8 @@ struct NarrowMasks {
   static PairMasks pair(const char* data) { return pair_of_blocks<NarrowMasks>(data); }
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
   static int count(uint64_t mask) { return __builtin_popcountll(mask); }
-  // The index of the highest set bit of a mask that has one.
-  static int highest(uint64_t mask) { return 63 - __builtin_clzll(mask); }
+  // The number of zero bits above the highest set bit, 64 for none.
+  static int leading(uint64_t mask) { return mask ? __builtin_clzll(mask) : 64; }
   // The index of the lowest set bit, 64 for none.
   static int lowest(uint64_t mask) { return mask ? __builtin_ctzll(mask) : 64; }
 };
@@ -107,7 +107,7 @@ struct HalfWideMasks {
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
   TOLVANE_HALF_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_HALF_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
-  TOLVANE_HALF_WIDE_TARGET static int highest(uint64_t mask) { return 63 - static_cast<int>(_lzcnt_u64(mask)); }
+  TOLVANE_HALF_WIDE_TARGET static int leading(uint64_t mask) { return static_cast<int>(_lzcnt_u64(mask)); }
 };
 
 #define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2,lzcnt")))
@@ -127,7 +127,7 @@ struct WideMasks {
   }
   TOLVANE_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
-  TOLVANE_WIDE_TARGET static int highest(uint64_t mask) { return 63 - static_cast<int>(_lzcnt_u64(mask)); }
+  TOLVANE_WIDE_TARGET static int leading(uint64_t mask) { return static_cast<int>(_lzcnt_u64(mask)); }
   TOLVANE_WIDE_TARGET static PairMasks pair(const char* data) { return pair_of_blocks<WideMasks>(data); }
 };
 #endif
@@ -225,15 +225,22 @@ inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t s
   while (block + 2 * kBlock <= size) {
     PairMasks pair = Masks::pair(data + block);
     size_t in_pair = static_cast<size_t>(Masks::count(pair.low) + Masks::count(pair.high));
-    // The first line end of the pair.
-    size_t first_end = block + 1 + static_cast<size_t>(pair.low != 0 ? Masks::lowest(pair.low)
-                                                                      : kBlock + Masks::lowest(pair.high));
-    if (__builtin_expect((pair.low | pair.high) != 0 && in_pair < max_lines - count && first_end - start <= limit &&
-                             !(kZeroEnds && pair.zero),
-                         1)) {
+    // Selects by mask, not branches: whether a block holds a line end
+    // follows no pattern a predictor could learn. "lowest" and "leading"
+    // are 64 for an empty mask, so the high block's first line end counts
+    // only when the low block has none, and the low block's last only when
+    // the high block has none.
+    size_t low_empty = size_t{0} - static_cast<size_t>(pair.low == 0);
+    size_t high_empty = size_t{0} - static_cast<size_t>(pair.high == 0);
+    size_t first_end = block + 1 + static_cast<size_t>(Masks::lowest(pair.low)) +
+                       (static_cast<size_t>(Masks::lowest(pair.high)) & low_empty);
+    size_t after_last = block + 2 * kBlock - static_cast<size_t>(Masks::leading(pair.high)) -
+                        (static_cast<size_t>(Masks::leading(pair.low)) & high_empty);
+    bool whole = ((pair.low | pair.high) != 0) & (in_pair < max_lines - count) & (first_end - start <= limit) &
+                 !(kZeroEnds && pair.zero);
+    if (__builtin_expect(whole, 1)) {
       count += in_pair;
-      start = pair.high != 0 ? block + kBlock + static_cast<size_t>(Masks::highest(pair.high)) + 1
-                             : block + static_cast<size_t>(Masks::highest(pair.low)) + 1;
+      start = after_last;
       block += 2 * kBlock;
       continue;
     }
