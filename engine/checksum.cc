@@ -355,6 +355,10 @@ uint16_t crc_stream_value(CrcStream* stream) {
 }
 
 uint16_t crc_block(const void* data, size_t size, uint16_t crc) {
+#ifdef TOLVANE_FOLDING
+  // Bytes short of a folding step would only wait in the stream's stage.
+  if (size < kFoldingStep) return crc_by_slices(static_cast<const unsigned char*>(data), size, crc);
+#endif
   CrcStream stream;
   crc_stream_start(&stream, crc);
   crc_stream_add(&stream, data, size);
