@@ -30,7 +30,7 @@ struct PairMasks {
 template <typename Masks>
 inline __attribute__((always_inline)) PairMasks pair_of_blocks(const char* data) {
   BlockMasks low = Masks::block(data);
-  BlockMasks high = Masks::block(data + 64);
+  BlockMasks high = Masks::block(data + kBlock);
   return PairMasks{low.feeds, high.feeds, (low.zeros | high.zeros) != 0};
 }
 
@@ -91,13 +91,14 @@ struct HalfWideMasks {
   // bytes' minimum for the zero bytes.
   TOLVANE_HALF_WIDE_TARGET static PairMasks pair(const char* data) {
     const __m256i feed = _mm256_set1_epi8('\n');
+    constexpr size_t kHalf = kBlock / 2;
     __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data));
-    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 32));
-    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 64));
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 96));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + kHalf));
+    __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 2 * kHalf));
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + 3 * kHalf));
     __m256i least = _mm256_min_epu8(_mm256_min_epu8(a, b), _mm256_min_epu8(c, d));
     __m256i zeros = _mm256_cmpeq_epi8(least, _mm256_setzero_si256());
-    return PairMasks{equal(a, feed) | equal(b, feed) << 32, equal(c, feed) | equal(d, feed) << 32,
+    return PairMasks{equal(a, feed) | equal(b, feed) << kHalf, equal(c, feed) | equal(d, feed) << kHalf,
                      !_mm256_testz_si256(zeros, zeros)};
   }
   // Bit i set where byte i of |bytes| is the byte of |of|.
@@ -331,8 +332,8 @@ TOLVANE_HALF_WIDE_TARGET size_t scan_half_wide(const char* data, size_t size, si
   return scan_with<HalfWideMasks, kZeroEnds>(data, size, limit, max_lines, at_end, lines);
 }
 
-const bool kBitInstructions =
-    __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+const bool kBitInstructions = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+                              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
 const bool kHalfWideCompare = kBitInstructions && __builtin_cpu_supports("avx2");
 const bool kWideCompare = kBitInstructions && __builtin_cpu_supports("avx512bw");
 #endif
