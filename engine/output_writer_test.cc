@@ -112,16 +112,23 @@ TEST_F(OutputWriterTest, TextsAreWrittenInOrderAndLeftOutOfTheChecksum) {
 
 TEST_F(OutputWriterTest, AnAbortedRunLeavesWhatWasHandedOver) {
   static const char kBody[] = "Node 1\r\nNode 2\r\n";
+  // Where death tests run in a process started afresh (Windows), that
+  // process has a scratch directory of its own: the list goes to a name
+  // both processes agree on.
+  const std::string list = testing::TempDir() + "tolvane_aborted_run_list";
+  remove(list.c_str());
   EXPECT_EXIT(
       {
-        FILE* stream = open_new_list();
+        FILE* stream = fopen(list.c_str(), "wb");
+        setvbuf(stream, nullptr, _IONBF, 0);
         output_start(stream);
         output_text("First line\r\n", 12);
         output_body(kBody, sizeof kBody - 1);
         abort_run(kFatal, "Premature EOF on %s\n", "DIFF");
       },
       testing::ExitedWithCode(kFatal), testing::Eq("ABORT -- Premature EOF on DIFF\n\n"));
-  EXPECT_EQ(read_file(kListName), std::string("First line\r\n") + kBody);
+  EXPECT_EQ(read_file(list), std::string("First line\r\n") + kBody);
+  remove(list.c_str());
 }
 
 TEST_F(OutputWriterTest, AFailedWriteEndsTheRun) {

@@ -10,7 +10,8 @@
 // for (n + 1) * 64 copies of the line that follows them (up to 96 KiB in
 // all), so that short inputs reach past the engine's read buffer. The bits
 // of the control byte choose, pull by pull, between a single line and a
-// span.
+// span. Every delivered line also goes to the output writer, whose file must
+// end up holding exactly the delivered lines, with the checksum of them.
 #include <csetjmp>
 #include <cstdarg>
 #include <cstddef>
@@ -20,7 +21,9 @@
 #include <cstring>
 #include <string>
 
+#include "engine/checksum.h"
 #include "engine/list_source.h"
+#include "engine/output_writer.h"
 #include "diag/abort.h"
 
 namespace {
@@ -165,6 +168,8 @@ struct Session {
   size_t pull_max;        // lines the pull in progress may deliver
   std::string expected;   // what the reference delivered for the last pull
   std::string line;
+  std::string delivered;  // every line delivered so far, in order
+  FILE* written;          // the output writer's file
 };
 
 Session session;
@@ -239,6 +244,29 @@ void open_chain() {
   }
 }
 
+// Starts the output writer on a fresh file.
+void start_output() {
+  session.delivered.clear();
+  session.written = tmpfile();
+  if (session.written == nullptr) abort();
+  setvbuf(session.written, nullptr, _IONBF, 0);
+  output_start(session.written);
+}
+
+// Stops the writer; its file must hold every delivered line, and its
+// checksum must be theirs.
+void check_output() {
+  uint16_t crc = output_checksum();
+  output_stop();
+  if (crc != crc_block(session.delivered.data(), session.delivered.size(), 0)) abort();
+  std::string bytes(session.delivered.size() + 1, '\0');
+  rewind(session.written);
+  if (fread(&bytes[0], 1, bytes.size(), session.written) != session.delivered.size()) abort();
+  if (memcmp(bytes.data(), session.delivered.data(), session.delivered.size()) != 0) abort();
+  fclose(session.written);
+  session.written = nullptr;
+}
+
 void close_chain() {
   for (size_t i = 0; i < session.count; ++i) close_source(&session.records[i]);
 }
@@ -287,6 +315,10 @@ void pull_checked(uint8_t control) {
       if (lines > session.pull_max) abort();
     }
     check_delivery(span.data, span.size, lines);
+    if (lines > 0) {
+      output_body(span.data, span.size);
+      session.delivered.append(span.data, span.size);
+    }
     if (lines == 0 && pull > 0) return;
   }
 }
@@ -325,6 +357,7 @@ void end_process(int status) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || !split_input(data + 1, size - 1)) return 0;
   open_chain();
+  start_output();
   if (setjmp(abort_jump) == 0) {
     jump_armed = true;
     pull_checked(data[0]);
@@ -332,6 +365,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_abort();
   }
   jump_armed = false;
+  check_output();
   close_chain();
   return 0;
 }
