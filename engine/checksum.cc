@@ -83,10 +83,6 @@ uint16_t crc_by_slices(const unsigned char* p, size_t size, uint16_t crc) {
 
 #ifdef TOLVANE_FOLDING
 
-// The folding registers are passed between functions that are all inlined
-// into one with the right instruction set, so no call ever passes them.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 // x^n reduced by the polynomial.
 constexpr uint16_t x_power(unsigned n) {
   uint16_t value = 1;
@@ -140,6 +136,12 @@ TOLVANE_LANE_TARGET inline uint16_t lane_register(__m128i lane) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(lane, reversed_lane()));
   return crc_by_slices(bytes, sizeof bytes, 0);
 }
+
+// The folding registers of each width. Their operations take and give the
+// registers through pointers: a register passed by value between a
+// function built for its instruction set and one that is not would change
+// the calling convention, and some compilers refuse that even where every
+// call is inlined.
 
 // One folding register of sixteen bytes: one lane.
 struct NarrowLanes {
@@ -199,39 +201,72 @@ struct WideLanes {
   }
 };
 
+// The operations the folding needs, on registers of |Lanes| held in memory
+// (which the compiler keeps in the CPU's registers once all is inlined).
+// Each is built for the instruction set of |Lanes|, given as |Target|.
+#define TOLVANE_FOLDING_STEPS(Lanes, Target)                                                       \
+  template <>                                                                                    \
+  struct Steps<Lanes> {                                                                          \
+    using Register = Lanes::Register;                                                            \
+    /* *a becomes |crc| moved up to meet the register's width of bytes at |p|, plus them. */     \
+    Target static void start(Register* a, uint16_t crc, const unsigned char* p) {                \
+      *a = Lanes::add(Lanes::first_lane(crc_lane(crc)), Lanes::load(p));                         \
+    }                                                                                            \
+    Target static void load(Register* a, const unsigned char* p) { *a = Lanes::load(p); }        \
+    /* *a moved up by |by|, plus the register's width of bytes at |p|. */                       \
+    Target static void fold_in(Register* a, Shift by, const unsigned char* p) {                  \
+      *a = Lanes::add(Lanes::fold(*a, by), Lanes::load(p));                                      \
+    }                                                                                            \
+    /* *a moved up by |by|, plus *b. */                                                          \
+    Target static void fold_add(Register* a, Shift by, const Register* b) {                      \
+      *a = Lanes::add(Lanes::fold(*a, by), *b);                                                  \
+    }                                                                                            \
+    /* The register of the bytes that *a stands for. */                                          \
+    Target static uint16_t value(const Register* a) { return lane_register(Lanes::rest(*a)); }   \
+  };
+
+template <typename Lanes>
+struct Steps;
+TOLVANE_FOLDING_STEPS(NarrowLanes, TOLVANE_LANE_TARGET)
+TOLVANE_FOLDING_STEPS(HalfWideLanes, TOLVANE_HALF_WIDE_TARGET)
+TOLVANE_FOLDING_STEPS(WideLanes, TOLVANE_WIDE_TARGET)
+
 // Folding keeps this many registers going side by side; a step takes one
 // register's width of bytes into each.
 constexpr size_t kRegisters = 4;
 
 // Folds |steps| steps at |p| into the registers of |stream|; the first step
-// of a stream that is not yet folding starts them from its register. The
-// four registers are named, not an array, so that they stay in the CPU's.
+// of a stream that is not yet folding starts them from its register.
 template <typename Lanes>
 inline __attribute__((always_inline)) void fold_steps(CrcStream* stream, const unsigned char* p, size_t steps) {
   using Register = typename Lanes::Register;
+  using Do = Steps<Lanes>;
   constexpr size_t kWidth = sizeof(Register);
   constexpr Shift kByStep = shift_by(kRegisters * kWidth * kBitsPerByte);
   static_assert(kRegisters == 4, "four registers are folded side by side");
+  // The registers are named locals, not an array and not the record, so
+  // that the compiler keeps them in the CPU's registers through the loop.
   Register* saved = reinterpret_cast<Register*>(stream->registers);
   Register a0, a1, a2, a3;
   if (stream->folding) {
-    a0 = Lanes::add(Lanes::fold(saved[0], kByStep), Lanes::load(p));
-    a1 = Lanes::add(Lanes::fold(saved[1], kByStep), Lanes::load(p + kWidth));
-    a2 = Lanes::add(Lanes::fold(saved[2], kByStep), Lanes::load(p + 2 * kWidth));
-    a3 = Lanes::add(Lanes::fold(saved[3], kByStep), Lanes::load(p + 3 * kWidth));
+    a0 = saved[0];
+    a1 = saved[1];
+    a2 = saved[2];
+    a3 = saved[3];
   } else {
-    a0 = Lanes::add(Lanes::first_lane(crc_lane(stream->crc)), Lanes::load(p));
-    a1 = Lanes::load(p + kWidth);
-    a2 = Lanes::load(p + 2 * kWidth);
-    a3 = Lanes::load(p + 3 * kWidth);
+    Do::start(&a0, stream->crc, p);
+    Do::load(&a1, p + kWidth);
+    Do::load(&a2, p + 2 * kWidth);
+    Do::load(&a3, p + 3 * kWidth);
     stream->folding = true;
-  }
-  for (size_t step = 1; step < steps; ++step) {
     p += kRegisters * kWidth;
-    a0 = Lanes::add(Lanes::fold(a0, kByStep), Lanes::load(p));
-    a1 = Lanes::add(Lanes::fold(a1, kByStep), Lanes::load(p + kWidth));
-    a2 = Lanes::add(Lanes::fold(a2, kByStep), Lanes::load(p + 2 * kWidth));
-    a3 = Lanes::add(Lanes::fold(a3, kByStep), Lanes::load(p + 3 * kWidth));
+    --steps;
+  }
+  for (; steps > 0; --steps, p += kRegisters * kWidth) {
+    Do::fold_in(&a0, kByStep, p);
+    Do::fold_in(&a1, kByStep, p + kWidth);
+    Do::fold_in(&a2, kByStep, p + 2 * kWidth);
+    Do::fold_in(&a3, kByStep, p + 3 * kWidth);
   }
   saved[0] = a0;
   saved[1] = a1;
@@ -241,29 +276,28 @@ inline __attribute__((always_inline)) void fold_steps(CrcStream* stream, const u
 
 // The register of everything the registers of |stream| hold.
 template <typename Lanes>
-inline __attribute__((always_inline)) uint16_t register_of_folding(const CrcStream* stream) {
+inline __attribute__((always_inline)) uint16_t register_of_folding(CrcStream* stream) {
   using Register = typename Lanes::Register;
   constexpr Shift kByRegister = shift_by(sizeof(Register) * kBitsPerByte);
-  const Register* saved = reinterpret_cast<const Register*>(stream->registers);
-  Register a = saved[0];
-  for (size_t i = 1; i < kRegisters; ++i) a = Lanes::add(Lanes::fold(a, kByRegister), saved[i]);
-  return lane_register(Lanes::rest(a));
+  Register* a = reinterpret_cast<Register*>(stream->registers);
+  for (size_t i = 1; i < kRegisters; ++i) Steps<Lanes>::fold_add(&a[0], kByRegister, &a[i]);
+  return Steps<Lanes>::value(&a[0]);
 }
 
 TOLVANE_LANE_TARGET void fold_narrow(CrcStream* stream, const unsigned char* p, size_t steps) {
   fold_steps<NarrowLanes>(stream, p, steps);
 }
-TOLVANE_LANE_TARGET uint16_t finish_narrow(const CrcStream* stream) { return register_of_folding<NarrowLanes>(stream); }
+TOLVANE_LANE_TARGET uint16_t finish_narrow(CrcStream* stream) { return register_of_folding<NarrowLanes>(stream); }
 TOLVANE_HALF_WIDE_TARGET void fold_half_wide(CrcStream* stream, const unsigned char* p, size_t steps) {
   fold_steps<HalfWideLanes>(stream, p, steps);
 }
-TOLVANE_HALF_WIDE_TARGET uint16_t finish_half_wide(const CrcStream* stream) {
+TOLVANE_HALF_WIDE_TARGET uint16_t finish_half_wide(CrcStream* stream) {
   return register_of_folding<HalfWideLanes>(stream);
 }
 TOLVANE_WIDE_TARGET void fold_wide(CrcStream* stream, const unsigned char* p, size_t steps) {
   fold_steps<WideLanes>(stream, p, steps);
 }
-TOLVANE_WIDE_TARGET uint16_t finish_wide(const CrcStream* stream) { return register_of_folding<WideLanes>(stream); }
+TOLVANE_WIDE_TARGET uint16_t finish_wide(CrcStream* stream) { return register_of_folding<WideLanes>(stream); }
 
 // The widest folding the CPU can do, chosen once.
 enum class Folding { kNone, kNarrow, kHalfWide, kWide };
@@ -299,7 +333,7 @@ void fold(CrcStream* stream, const unsigned char* p, size_t steps) {
   }
 }
 
-uint16_t folded_register(const CrcStream* stream) {
+uint16_t folded_register(CrcStream* stream) {
   switch (kFolding) {
     case Folding::kWide: return finish_wide(stream);
     case Folding::kHalfWide: return finish_half_wide(stream);
