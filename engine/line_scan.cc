@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define TOLVANE_WIDE_COMPARE 1
 #endif
@@ -74,7 +75,7 @@ struct NarrowMasks {
 };
 
 #ifdef TOLVANE_WIDE_COMPARE
-#define TOLVANE_HALF_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2")))
+#define TOLVANE_HALF_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2,lzcnt")))
 
 // Two loads and four compares for the whole block where the CPU has 32-byte
 // registers, and the bit counts in one instruction each.
@@ -108,12 +109,10 @@ struct HalfWideMasks {
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
   TOLVANE_HALF_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_HALF_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
-  // Not the leading-zero count instruction: a CPU that lacks it takes it for
-  // another, and not every compiler can ask the CPU whether it has it.
-  static int leading(uint64_t mask) { return mask ? __builtin_clzll(mask) : 64; }
+  TOLVANE_HALF_WIDE_TARGET static int leading(uint64_t mask) { return static_cast<int>(_lzcnt_u64(mask)); }
 };
 
-#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2")))
+#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2,lzcnt")))
 
 // One load and two compares for the whole block where the CPU has 64-byte
 // registers; the tail is loaded under a mask, so no byte past the data is
@@ -130,7 +129,7 @@ struct WideMasks {
   }
   TOLVANE_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
-  static int leading(uint64_t mask) { return mask ? __builtin_clzll(mask) : 64; }
+  TOLVANE_WIDE_TARGET static int leading(uint64_t mask) { return static_cast<int>(_lzcnt_u64(mask)); }
   TOLVANE_WIDE_TARGET static PairMasks pair(const char* data) { return pair_of_blocks<WideMasks>(data); }
 };
 #endif
@@ -334,8 +333,18 @@ TOLVANE_HALF_WIDE_TARGET size_t scan_half_wide(const char* data, size_t size, si
   return scan_with<HalfWideMasks, kZeroEnds>(data, size, limit, max_lines, at_end, lines);
 }
 
-const bool kBitInstructions =
-    __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+// The leading-zero count instruction is told by the extended feature bits,
+// read directly: not every compiler's CPU check knows its name.
+constexpr unsigned kExtendedFeatures = 0x80000001;
+constexpr unsigned kLeadingZeroCountBit = 1u << 5;
+
+bool has_leading_zero_count() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  return __get_cpuid(kExtendedFeatures, &eax, &ebx, &ecx, &edx) != 0 && (ecx & kLeadingZeroCountBit) != 0;
+}
+
+const bool kBitInstructions = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi") &&
+                              __builtin_cpu_supports("bmi2") && has_leading_zero_count();
 const bool kHalfWideCompare = kBitInstructions && __builtin_cpu_supports("avx2");
 const bool kWideCompare = kBitInstructions && __builtin_cpu_supports("avx512bw");
 #endif
