@@ -13,8 +13,10 @@ namespace {
 
 // Reads large enough to keep the cost per call out of the per-line work, and
 // small enough that seven open inputs hold little memory. The old list is
-// read in larger pieces: most of the bytes come from it.
-constexpr size_t kListReadSize = 256 * 1024;
+// read in larger pieces: most of the bytes come from it, and the output
+// writer writes once per refill, so the system's cost per read and per
+// write call is paid once per piece of the old list.
+constexpr size_t kListReadSize = 768 * 1024;
 constexpr size_t kDiffReadSize = 64 * 1024;
 // Room before the read area for the unread start of a line: fill runs only
 // when the unread bytes hold no whole line, so they are fewer than a line.
