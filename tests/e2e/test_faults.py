@@ -286,9 +286,9 @@ class NewListInTheWay(FaultCase):
         self.assertTrue(self.exists("NODEDIFF.%03d" % NEW_DAY))
 
     def test_file_size_limit_while_streaming(self):
-        """A list larger than the output buffer: the limit strikes while
-        lines are written, not when the file is closed."""
-        body = [b",%d,Node_%d,Somewhere,Sysop_%d,1-555-000-0000,9600,CM,XA" % (n, n, n) for n in range(9000)]
+        """A list larger than the old list's read buffer: the limit strikes
+        while lines are written, not when the file is closed."""
+        body = [b",%d,Node_%d,Somewhere,Sysop_%d,1-555-000-0000,9600,CM,XA" % (n, n, n) for n in range(30000)]
         lists, diffs = week_chain([OLD_DAY, NEW_DAY], lines=body)
         limit = len(lists[1]) // 2
         self.write("NODELIST.%03d" % OLD_DAY, lists[0])
