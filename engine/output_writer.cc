@@ -6,6 +6,8 @@
 #include "engine/checksum.h"
 #include "platform/platform.h"
 
+const char kCannotWriteList[] = "Unable to write new node list.\n";
+
 namespace {
 
 // Spans waiting for one gathering write. After six weeks of changes the
@@ -69,7 +71,7 @@ void output_text(const char* data, size_t size) { add_span(data, size); }
 
 void output_flush() {
   if (writer.stream == nullptr || writer.span_count == 0) return;
-  if (!write_waiting()) abort_run(kFatal, "Unable to write new node list.\n");
+  if (!write_waiting()) abort_run(kFatal, "%s", kCannotWriteList);
 }
 
 uint16_t output_checksum() { return crc_stream_value(&writer.body_crc); }

@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <cstdio>
 
+// The message that ends the run when the new list cannot be written.
+extern const char kCannotWriteList[];
+
 // Starts writing the new list to |stream|, an unbuffered stream opened for
 // writing that stays the caller's. The body's register starts at 0. When the
 // process ends before output_stop (an aborted run), the bytes handed over so

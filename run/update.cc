@@ -137,7 +137,7 @@ void finish_new_list(bool is_list) {
   output_stop();
   FILE* stream = output_stream;
   output_stream = nullptr;
-  if (fclose(stream) != 0) abort_run(kFatal, "Unable to write new node list.\n");
+  if (fclose(stream) != 0) abort_run(kFatal, "%s", kCannotWriteList);
 }
 
 void make_archive() {
