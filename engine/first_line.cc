@@ -61,7 +61,7 @@ void read_difference_start(FILE* stream, const char* path, DifferenceStart* star
   ListSource scratch{};
   scratch.stream = stream;
   scratch.is_diff = 1;
-  strncpy(scratch.path, path, sizeof scratch.path - 1);
+  snprintf(scratch.path, sizeof scratch.path, "%s", path);
   LineView header;
   if (read_lines(&scratch, kHeaderLimit, 1, &header) > 0) {
     start->has_header = true;
