@@ -16,7 +16,28 @@ namespace {
 constexpr size_t kHeadLength = 4;
 constexpr unsigned char kArcMark = 26;
 constexpr const char kUnzip[] = "unzip";
+constexpr const char kArc[] = "arc";
 constexpr const char kMessageLead[] = "tolvane-archiver: ";
+// The variables through which unzip and zipinfo take options that change
+// what they write; the programs are run without them.
+constexpr const char* kOptionVariables[] = {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"};
+constexpr int kOptionVariableCount = sizeof kOptionVariables / sizeof kOptionVariables[0];
+// arc's print mode ends each member with a form feed.
+constexpr const char kArcPrintEnd[] = "\f";
+constexpr size_t kTrailerRoom = sizeof kArcPrintEnd;
+// A member flows through one buffer of this size.
+constexpr size_t kCopyBufferSize = 64 * 1024;
+constexpr int kMebibyteShift = 20;
+// A ZIP archive stores a name's length in 16 bits; a listing line holds
+// that and the fields before it.
+constexpr size_t kZipNameMax = 0xffff;
+constexpr size_t kListingFieldsRoom = 256;
+// The fields of a listing line before the name, and their places.
+constexpr int kEntryFields = 8;
+constexpr int kModeField = 0;
+constexpr int kSizeField = 3;
+constexpr int kKindField = 4;
+constexpr size_t kKindLength = 2;
 
 constexpr const char kUsage[] =
     "usage: tolvane-archiver /r ARCHIVE DIR NAME\n"
@@ -73,79 +94,134 @@ bool fits_dos_path(const char* path) {
 
 std::string status_text(int status) { return std::to_string(status); }
 
-// Why a program run by run_program or run_program_captured did not succeed.
+// Why a program did not succeed, by the status platform_run gives.
 std::string run_failure(const char* program, int status) {
   if (status == -1) return std::string("cannot run ") + program;
-  if (status == kRunOutputTooLong) return std::string(program) + " gave more than 64 MiB";
   return std::string(program) + " ended with status " + status_text(status);
 }
 
-// The lines of unzip's listing |listing|, each without its line end.
-std::vector<std::string> listing_lines(const std::string& listing) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < listing.size()) {
-    size_t end = listing.find('\n', start);
-    if (end == std::string::npos) end = listing.size();
-    size_t stop = (end > start && listing[end - 1] == '\r') ? end - 1 : end;
-    lines.push_back(listing.substr(start, stop - start));
-    start = end + 1;
-  }
-  return lines;
-}
+// The size limit as a sysop reads it.
+std::string limit_text() { return std::to_string(kExtractedFileMax >> kMebibyteShift) + " MiB"; }
 
-// The archive's path as unzip is to get it: the host form, and not taken for
-// an option when it starts with "-".
-std::string unzip_archive_argument(const char* archive) {
+// The archive's path as a program is to get it: the host form, and not
+// taken for an option when it starts with "-".
+std::string archive_argument(const char* archive) {
   char host[kHostPathSize];
   platform_host_path(archive, host);
   return host[0] == '-' ? std::string("./") + host : std::string(host);
 }
 
-// Writes |data| into the file |target| (a DOS path). On failure deletes what
-// was written and returns false.
-bool write_target(const char* target, const std::string& data) {
-  std::FILE* out = platform_open(target, "wb");
-  if (out == nullptr) return false;
-  bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-  if (std::fclose(out) != 0) written = false;
-  if (!written) platform_delete(target);
-  return written;
+// Starts |program| with the |count| texts |args| apart from the tool (see
+// platform_start_reading), without the settings through which unzip and
+// zipinfo take options from the environment. Null, with |why| set, when it
+// cannot be run.
+PlatformChild* start(const char* program, const char* const* args, int count, std::string* why) {
+  PlatformChild* child = platform_start_reading(program, args, count, kOptionVariables, kOptionVariableCount);
+  if (child == nullptr) *why = std::string("cannot run ") + program + " (looked for along PATH): " + platform_error_text();
+  return child;
+}
+
+// Reads unzip's long listing of |archive| and judges the member |name|.
+// Returns the chosen member's full name in |member|, and an empty text, or
+// why none can be taken.
+std::string choose_member(const std::string& archive_arg, const char* archive, const char* name,
+                          std::string* member) {
+  const char* args[] = {"-Z", "-s", archive_arg.c_str()};
+  std::string why;
+  PlatformChild* child = start(kUnzip, args, 3, &why);
+  if (child == nullptr) return why;
+  MemberChoice choice = start_member_choice(name);
+  char buffer[kCopyBufferSize];
+  long got;
+  while ((got = platform_read_child(child, buffer, sizeof buffer)) > 0) {
+    feed_listing(&choice, buffer, static_cast<size_t>(got));
+  }
+  end_listing(&choice);
+  int status = platform_finish_reading(child);
+  if (got < 0) return std::string("cannot read the listing of ") + archive;
+  if (status != 0) return run_failure(kUnzip, status) + " listing " + archive;
+  why = member_choice_problem(choice, archive);
+  if (why.empty()) *member = choice.first.name;
+  return why;
+}
+
+// Copies what |child| writes into |out| through one fixed buffer. The last
+// |trailer_length| bytes are not the member's: they must equal |trailer|
+// and are not written. Returns an empty text once all came, else why not
+// (and then |child| may still be running).
+std::string copy_member(PlatformChild* child, std::FILE* out, const char* trailer, size_t trailer_length,
+                        const char* what) {
+  char buffer[kCopyBufferSize + kTrailerRoom];
+  size_t held = 0;  // bytes at the start of |buffer| not yet written
+  unsigned long long written = 0;
+  while (true) {
+    long got = platform_read_child(child, buffer + held, kCopyBufferSize);
+    if (got < 0) return std::string("cannot read ") + what + ": " + platform_error_text();
+    if (got == 0) break;
+    held += static_cast<size_t>(got);
+    size_t ready = held - std::min(held, trailer_length);
+    written += ready;
+    if (written > kExtractedFileMax) return std::string(what) + " holds more than " + limit_text();
+    if (std::fwrite(buffer, 1, ready, out) != ready) return std::string("cannot write: ") + platform_error_text();
+    std::memmove(buffer, buffer + ready, held - ready);
+    held -= ready;
+  }
+  if (held != trailer_length || std::memcmp(buffer, trailer, trailer_length) != 0) {
+    return std::string(what) + " did not end as the archiver ends it";
+  }
+  return std::string();
+}
+
+// Runs |program| with |args|, which writes the member alone to its standard
+// output, and leaves its bytes under |target| only when all came, within the
+// size limit, and the program ended with status 0. |trailer| is what the
+// program writes after the member. Returns an empty text on success, else
+// why not; nothing is left behind then.
+std::string extract_member(const char* program, const char* const* args, int count, const char* trailer,
+                           const char* target, const char* what) {
+  std::string temporary;
+  std::FILE* out = platform_create_temporary(target, &temporary);
+  if (out == nullptr) return std::string("cannot create a file beside ") + target + ": " + platform_error_text();
+  std::string why;
+  PlatformChild* child = start(program, args, count, &why);
+  if (child != nullptr) {
+    why = copy_member(child, out, trailer, std::strlen(trailer), what);
+    int status = platform_finish_reading(child);
+    if (why.empty() && status != 0) why = run_failure(program, status) + " extracting " + what;
+  }
+  if (std::fclose(out) != 0 && why.empty()) why = std::string("cannot write ") + target + ": " + platform_error_text();
+  if (!why.empty()) {
+    platform_discard_file(temporary);
+    return why;
+  }
+  if (!platform_install_file(temporary, target)) return std::string("cannot write ") + target + ": " + platform_error_text();
+  return std::string();
 }
 
 // Extracts the member of the ZIP archive |archive| whose bare name is
-// |name| into |target|: unzip lists the members and then writes the one
-// member to a pipe; the bytes are written here, under |target| alone.
-// Returns an empty text on success, else why not.
+// |name| into |target|: unzip lists the members, one is chosen and checked,
+// and unzip writes it to a pipe. Returns an empty text on success, else why
+// not.
 std::string extract_zip(const char* archive, const char* name, const char* target) {
-  std::string host = unzip_archive_argument(archive);
-  const ProgramArgument list_args[] = {{"-Z1", ArgumentKind::kWord}, {host.c_str(), ArgumentKind::kWord}};
-  std::string listing;
-  int status = run_program_captured(kUnzip, list_args, 2, kMaxMemberBytes, &listing);
-  if (status != 0) return run_failure(kUnzip, status) + " listing " + archive;
+  std::string archive_arg = archive_argument(archive);
   std::string member;
-  if (!choose_zip_member(listing, name, &member)) return std::string(name) + " is not in " + archive;
-  std::vector<std::string> lines = listing_lines(listing);
-  if (std::count(lines.begin(), lines.end(), member) > 1) return archive + std::string(" holds ") + member + " more than once";
+  std::string why = choose_member(archive_arg, archive, name, &member);
+  if (!why.empty()) return why;
   std::string pattern = zip_member_pattern(member);
-  const ProgramArgument extract_args[] = {
-      {"-p", ArgumentKind::kWord}, {host.c_str(), ArgumentKind::kWord}, {pattern.c_str(), ArgumentKind::kWord}};
-  std::string data;
-  status = run_program_captured(kUnzip, extract_args, 3, kMaxMemberBytes, &data);
-  if (status != 0) return run_failure(kUnzip, status) + " extracting " + member + " from " + archive;
-  if (!write_target(target, data)) return std::string("cannot write ") + target;
-  return std::string();
+  const char* args[] = {"-p", archive_arg.c_str(), pattern.c_str()};
+  return extract_member(kUnzip, args, 3, "", target, (member + " in " + archive).c_str());
 }
 
-// Extracts |name| from the ARC archive |archive| into |dir| exactly as the
-// tool does without /PK. Returns an empty text on success, else why not.
-std::string extract_arc(const char* archive, const char* dir, const char* name) {
-  char stem[kStemMax + 1];
-  char ext[kExtensionMax + 1];
-  split_path(name, nullptr, nullptr, stem, ext);
-  int status = unpack_file(kArcAlone, archive, dir, stem, ext);
-  if (status != 0) return run_failure("arc", status) + " extracting " + name + " from " + archive;
-  return std::string();
+// Extracts |name| from the ARC archive |archive| into |target| through
+// arc's print mode, which ends each member with a form feed. The member is
+// asked for in lower case when the archive's own name is, as the tool asks.
+std::string extract_arc(const char* archive, const char* name, const char* target) {
+  std::string archive_arg = archive_argument(archive);
+  char member[kFileNameSize];
+  std::snprintf(member, sizeof member, "%s", name);
+  if (archive_is_lower_case(archive)) lower_case(member);
+  const char* args[] = {"p", archive_arg.c_str(), member};
+  return extract_member(kArc, args, 3, kArcPrintEnd, target, (std::string(member) + " in " + archive).c_str());
 }
 
 // Reads up to kHeadLength bytes of |archive| and judges them.
@@ -180,7 +256,7 @@ int extract(const CompanionRequest& request) {
       failure = std::string(request.name) + " is not in " + archive + " (an empty ZIP archive)";
       break;
     case ArchiveKind::kArc:
-      failure = extract_arc(archive, request.dir, request.name);
+      failure = extract_arc(archive, request.name, target);
       break;
     case ArchiveKind::kUnknown:
       failure = std::string(archive) + " is neither a ZIP nor an ARC archive";
@@ -247,22 +323,116 @@ ArchiveKind sniff_archive(const unsigned char* head, size_t length) {
 
 bool find_companion_archive(const char* archive, char* found) {
   if (!compose_path(found, nullptr, nullptr, archive, nullptr)) return false;
-  if (is_there(found)) return true;
-  const char* period = std::strrchr(last_component(found), '.');
-  if (period == nullptr || std::strlen(period + 1) != kExtensionMax) return false;
-  to_archive_name(found, kZipArchiveLetter);
-  return is_there(found);
+  char name[kFileNameSize];
+  if (!platform_find_first(found, name)) {
+    const char* period = std::strrchr(last_component(found), '.');
+    if (period == nullptr || std::strlen(period + 1) != kExtensionMax) return false;
+    to_archive_name(found, kZipArchiveLetter);
+    if (!platform_find_first(found, name)) return false;
+  }
+  // The name on disk, so that a file of the same name in another case (a
+  // pipe, a directory) is never taken for it.
+  char* last = last_component(found);
+  if (std::strlen(last) == std::strlen(name)) std::memcpy(last, name, std::strlen(name));
+  return true;
 }
 
-bool choose_zip_member(const std::string& listing, const char* name, std::string* member) {
-  for (const std::string& line : listing_lines(listing)) {
-    // A name with a zero byte could not be handed to unzip whole.
-    if (line.find('\0') == std::string::npos && equal_ignoring_case(last_component(line.c_str()), name)) {
-      *member = line;
-      return true;
-    }
+namespace {
+
+// Splits off the first |kEntryFields| fields of |line|, each ended by spaces;
+// the name follows the last one after exactly one space. False when the
+// line has fewer fields or no name.
+bool split_entry(const std::string& line, std::string* fields, std::string* name) {
+  size_t at = 0;
+  for (int i = 0; i < kEntryFields; ++i) {
+    size_t end = line.find(' ', at);
+    if (end == std::string::npos || end == at) return false;
+    fields[i] = line.substr(at, end - at);
+    at = end + 1;
+    if (i + 1 < kEntryFields) at = line.find_first_not_of(' ', at);
+    if (at == std::string::npos) return false;
   }
-  return false;
+  if (at >= line.size()) return false;
+  *name = line.substr(at);
+  return true;
+}
+
+bool all_digits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Takes one whole listing line into |choice|.
+void take_line(MemberChoice* choice, const std::string& line) {
+  ZipEntry entry;
+  if (!parse_zip_entry(line, &entry)) return;
+  if (!equal_ignoring_case(last_component(entry.name.c_str()), choice->wanted.c_str())) return;
+  if (choice->matches++ == 0) choice->first = entry;
+}
+
+}  // namespace
+
+bool parse_zip_entry(const std::string& line, ZipEntry* entry) {
+  std::string fields[kEntryFields];
+  std::string name;
+  if (!split_entry(line, fields, &name)) return false;
+  const std::string& kind = fields[kKindField];
+  if (!all_digits(fields[kSizeField]) || kind.size() != kKindLength || std::strchr("tTbB", kind[0]) == nullptr) {
+    return false;
+  }
+  // A name with a zero byte could not be handed to unzip whole.
+  if (name.find('\0') != std::string::npos) return false;
+  entry->name = name;
+  entry->regular = fields[kModeField][0] == '-';
+  entry->encrypted = kind[0] == 'T' || kind[0] == 'B';
+  const std::string& size = fields[kSizeField];
+  // A size past the limit need not be read exactly.
+  entry->size = size.size() > std::to_string(kExtractedFileMax).size() ? kExtractedFileMax + 1 : std::stoull(size);
+  return true;
+}
+
+MemberChoice start_member_choice(const char* name) {
+  MemberChoice choice;
+  choice.wanted = name;
+  choice.matches = 0;
+  choice.first = ZipEntry{std::string(), false, false, 0};
+  choice.overlong = false;
+  return choice;
+}
+
+void feed_listing(MemberChoice* choice, const char* bytes, size_t length) {
+  const char* end = bytes + length;
+  while (bytes < end) {
+    const char* line_end = static_cast<const char*>(std::memchr(bytes, '\n', static_cast<size_t>(end - bytes)));
+    const char* stop = line_end != nullptr ? line_end : end;
+    if (!choice->overlong) choice->partial.append(bytes, stop);
+    if (choice->partial.size() > kZipNameMax + kListingFieldsRoom) {
+      choice->overlong = true;
+      choice->partial.clear();
+    }
+    if (line_end == nullptr) return;
+    if (!choice->partial.empty() && choice->partial.back() == '\r') choice->partial.pop_back();
+    if (!choice->overlong) take_line(choice, choice->partial);
+    choice->partial.clear();
+    bytes = line_end + 1;
+  }
+}
+
+void end_listing(MemberChoice* choice) {
+  if (!choice->partial.empty()) feed_listing(choice, "\n", 1);
+}
+
+std::string member_choice_problem(const MemberChoice& choice, const char* archive) {
+  const std::string& wanted = choice.wanted;
+  if (choice.overlong) return std::string("the listing of ") + archive + " has a line longer than a member's";
+  if (choice.matches == 0) return wanted + " is not in " + archive;
+  if (choice.matches > 1) {
+    return std::string(archive) + " holds " + wanted + " more than once (ignoring case, in any folder)";
+  }
+  const ZipEntry& entry = choice.first;
+  if (!entry.regular) return entry.name + " in " + archive + " is not a regular file";
+  if (entry.encrypted) return entry.name + " in " + archive + " is encrypted";
+  if (entry.size > kExtractedFileMax) return entry.name + " in " + archive + " holds more than " + limit_text();
+  return std::string();
 }
 
 std::string zip_member_pattern(const std::string& member) {
