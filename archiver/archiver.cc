@@ -52,8 +52,8 @@ bool has_upper_case(const char* text) {
   return false;
 }
 
-}  // namespace
-
+// True when |archive_path| names a file that is on disk under a name
+// without upper-case letters.
 bool archive_is_lower_case(const char* archive_path) {
   char host[kHostPathSize];
   platform_host_path(archive_path, host);
@@ -63,6 +63,8 @@ bool archive_is_lower_case(const char* archive_path) {
   std::fclose(archive);
   return true;
 }
+
+}  // namespace
 
 int pack_list(const ArchiverChoice& choice, const char* archive_path, const char* list_path) {
   const ProgramArgument args[] = {

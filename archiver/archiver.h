@@ -32,10 +32,6 @@ int pack_list(const ArchiverChoice& choice, const char* archive_path, const char
 int unpack_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                 const char* extension);
 
-// True when |archive_path| names a file that is on disk under a name
-// without upper-case letters: its members are then asked for in lower case.
-bool archive_is_lower_case(const char* archive_path);
-
 // One argument of a program: a plain word, or a DOS path, which the program
 // receives in the host's form.
 enum class ArgumentKind { kWord, kDosPath };

@@ -1,6 +1,7 @@
 #include "companion/companion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,6 +39,13 @@ constexpr int kModeField = 0;
 constexpr int kSizeField = 3;
 constexpr int kKindField = 4;
 constexpr size_t kKindLength = 2;
+// arc's listing: the name, the length, and the date as day, month, year.
+constexpr int kArcEntryFields = 5;
+constexpr int kArcLengthField = 1;
+constexpr int kArcDayField = 2;
+constexpr int kArcMonthField = 3;
+constexpr int kArcYearField = 4;
+constexpr size_t kMonthLength = 3;
 
 constexpr const char kUsage[] =
     "usage: tolvane-archiver /r ARCHIVE DIR NAME\n"
@@ -121,16 +129,18 @@ PlatformChild* start(const char* program, const char* const* args, int count, st
   return child;
 }
 
-// Reads unzip's long listing of |archive| and judges the member |name|.
-// Returns the chosen member's full name in |member|, and an empty text, or
-// why none can be taken.
-std::string choose_member(const std::string& archive_arg, const char* archive, const char* name,
+// Reads the listing of |archive| (with arc's when |arc|, else unzip's) and
+// judges the member |name|. Returns the chosen member's full name in
+// |member|, and an empty text, or why none can be taken.
+std::string choose_member(bool arc, const std::string& archive_arg, const char* archive, const char* name,
                           std::string* member) {
-  const char* args[] = {"-Z", "-s", archive_arg.c_str()};
+  const char* zip_args[] = {"-Z", "-s", archive_arg.c_str()};
+  const char* arc_args[] = {"l", archive_arg.c_str()};
+  const char* program = arc ? kArc : kUnzip;
   std::string why;
-  PlatformChild* child = start(kUnzip, args, 3, &why);
+  PlatformChild* child = arc ? start(kArc, arc_args, 2, &why) : start(kUnzip, zip_args, 3, &why);
   if (child == nullptr) return why;
-  MemberChoice choice = start_member_choice(name);
+  MemberChoice choice = start_member_choice(name, arc);
   char buffer[kCopyBufferSize];
   long got;
   while ((got = platform_read_child(child, buffer, sizeof buffer)) > 0) {
@@ -138,8 +148,8 @@ std::string choose_member(const std::string& archive_arg, const char* archive, c
   }
   end_listing(&choice);
   int status = platform_finish_reading(child);
-  if (got < 0) return std::string("cannot read the listing of ") + archive;
-  if (status != 0) return run_failure(kUnzip, status) + " listing " + archive;
+  if (got < 0) return std::string("cannot read the listing of ") + archive + ": " + platform_error_text();
+  if (status != 0) return run_failure(program, status) + " listing " + archive;
   why = member_choice_problem(choice, archive);
   if (why.empty()) *member = choice.first.name;
   return why;
@@ -147,10 +157,11 @@ std::string choose_member(const std::string& archive_arg, const char* archive, c
 
 // Copies what |child| writes into |out| through one fixed buffer. The last
 // |trailer_length| bytes are not the member's: they must equal |trailer|
-// and are not written. Returns an empty text once all came, else why not
-// (and then |child| may still be running).
+// and are not written. Sets |complete| once the output ended. Returns an
+// empty text when all came as expected, else why not (and then |child| may
+// still be running).
 std::string copy_member(PlatformChild* child, std::FILE* out, const char* trailer, size_t trailer_length,
-                        const char* what) {
+                        const char* what, bool* complete) {
   char buffer[kCopyBufferSize + kTrailerRoom];
   size_t held = 0;  // bytes at the start of |buffer| not yet written
   unsigned long long written = 0;
@@ -166,6 +177,7 @@ std::string copy_member(PlatformChild* child, std::FILE* out, const char* traile
     std::memmove(buffer, buffer + ready, held - ready);
     held -= ready;
   }
+  *complete = true;
   if (held != trailer_length || std::memcmp(buffer, trailer, trailer_length) != 0) {
     return std::string(what) + " did not end as the archiver ends it";
   }
@@ -185,9 +197,11 @@ std::string extract_member(const char* program, const char* const* args, int cou
   std::string why;
   PlatformChild* child = start(program, args, count, &why);
   if (child != nullptr) {
-    why = copy_member(child, out, trailer, std::strlen(trailer), what);
+    bool complete = false;
+    why = copy_member(child, out, trailer, std::strlen(trailer), what, &complete);
     int status = platform_finish_reading(child);
-    if (why.empty() && status != 0) why = run_failure(program, status) + " extracting " + what;
+    // A program that ended by itself and failed says more than its output.
+    if (complete && status != 0) why = run_failure(program, status) + " extracting " + what;
   }
   if (std::fclose(out) != 0 && why.empty()) why = std::string("cannot write ") + target + ": " + platform_error_text();
   if (!why.empty()) {
@@ -205,23 +219,25 @@ std::string extract_member(const char* program, const char* const* args, int cou
 std::string extract_zip(const char* archive, const char* name, const char* target) {
   std::string archive_arg = archive_argument(archive);
   std::string member;
-  std::string why = choose_member(archive_arg, archive, name, &member);
+  std::string why = choose_member(false, archive_arg, archive, name, &member);
   if (!why.empty()) return why;
   std::string pattern = zip_member_pattern(member);
   const char* args[] = {"-p", archive_arg.c_str(), pattern.c_str()};
   return extract_member(kUnzip, args, 3, "", target, (member + " in " + archive).c_str());
 }
 
-// Extracts |name| from the ARC archive |archive| into |target| through
-// arc's print mode, which ends each member with a form feed. The member is
-// asked for in lower case when the archive's own name is, as the tool asks.
+// Extracts the member of the ARC archive |archive| whose name is |name|
+// ignoring case into |target|: arc lists the members, one is chosen and
+// asked for under its own spelling (arc matches names exactly), and arc's
+// print mode writes it, ending it with a form feed. Returns an empty text
+// on success, else why not.
 std::string extract_arc(const char* archive, const char* name, const char* target) {
   std::string archive_arg = archive_argument(archive);
-  char member[kFileNameSize];
-  std::snprintf(member, sizeof member, "%s", name);
-  if (archive_is_lower_case(archive)) lower_case(member);
-  const char* args[] = {"p", archive_arg.c_str(), member};
-  return extract_member(kArc, args, 3, kArcPrintEnd, target, (std::string(member) + " in " + archive).c_str());
+  std::string member;
+  std::string why = choose_member(true, archive_arg, archive, name, &member);
+  if (!why.empty()) return why;
+  const char* args[] = {"p", archive_arg.c_str(), member.c_str()};
+  return extract_member(kArc, args, 3, kArcPrintEnd, target, (member + " in " + archive).c_str());
 }
 
 // Reads up to kHeadLength bytes of |archive| and judges them.
@@ -361,17 +377,24 @@ bool all_digits(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// The size that the digits |digits| state; one past the limit for any
+// size past it, which need not be read exactly.
+unsigned long long stated_size(const std::string& digits) {
+  if (digits.size() > std::to_string(kExtractedFileMax).size()) return kExtractedFileMax + 1;
+  return std::stoull(digits);
+}
+
 // Takes one whole listing line into |choice|.
 void take_line(MemberChoice* choice, const std::string& line) {
-  ZipEntry entry;
-  if (!parse_zip_entry(line, &entry)) return;
+  ArchiveEntry entry;
+  if (!(choice->arc ? parse_arc_entry(line, &entry) : parse_zip_entry(line, &entry))) return;
   if (!equal_ignoring_case(last_component(entry.name.c_str()), choice->wanted.c_str())) return;
   if (choice->matches++ == 0) choice->first = entry;
 }
 
 }  // namespace
 
-bool parse_zip_entry(const std::string& line, ZipEntry* entry) {
+bool parse_zip_entry(const std::string& line, ArchiveEntry* entry) {
   std::string fields[kEntryFields];
   std::string name;
   if (!split_entry(line, fields, &name)) return false;
@@ -384,17 +407,39 @@ bool parse_zip_entry(const std::string& line, ZipEntry* entry) {
   entry->name = name;
   entry->regular = fields[kModeField][0] == '-';
   entry->encrypted = kind[0] == 'T' || kind[0] == 'B';
-  const std::string& size = fields[kSizeField];
-  // A size past the limit need not be read exactly.
-  entry->size = size.size() > std::to_string(kExtractedFileMax).size() ? kExtractedFileMax + 1 : std::stoull(size);
+  entry->size = stated_size(fields[kSizeField]);
   return true;
 }
 
-MemberChoice start_member_choice(const char* name) {
+bool parse_arc_entry(const std::string& line, ArchiveEntry* entry) {
+  std::string fields[kArcEntryFields];
+  size_t at = line.find_first_not_of(' ');
+  for (int i = 0; i < kArcEntryFields; ++i) {
+    if (at == std::string::npos) return false;
+    size_t end = line.find(' ', at);
+    fields[i] = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? end : line.find_first_not_of(' ', end);
+  }
+  const std::string& month = fields[kArcMonthField];
+  bool is_month = month.size() == kMonthLength && std::isalpha(static_cast<unsigned char>(month[0])) &&
+                  std::isalpha(static_cast<unsigned char>(month[1])) && std::isalpha(static_cast<unsigned char>(month[2]));
+  if (at != std::string::npos || !all_digits(fields[kArcLengthField]) || !all_digits(fields[kArcDayField]) ||
+      !is_month || !all_digits(fields[kArcYearField])) {
+    return false;
+  }
+  entry->name = fields[0];
+  entry->regular = true;
+  entry->encrypted = false;
+  entry->size = stated_size(fields[kArcLengthField]);
+  return true;
+}
+
+MemberChoice start_member_choice(const char* name, bool arc) {
   MemberChoice choice;
+  choice.arc = arc;
   choice.wanted = name;
   choice.matches = 0;
-  choice.first = ZipEntry{std::string(), false, false, 0};
+  choice.first = ArchiveEntry{std::string(), false, false, 0};
   choice.overlong = false;
   return choice;
 }
@@ -428,7 +473,7 @@ std::string member_choice_problem(const MemberChoice& choice, const char* archiv
   if (choice.matches > 1) {
     return std::string(archive) + " holds " + wanted + " more than once (ignoring case, in any folder)";
   }
-  const ZipEntry& entry = choice.first;
+  const ArchiveEntry& entry = choice.first;
   if (!entry.regular) return entry.name + " in " + archive + " is not a regular file";
   if (entry.encrypted) return entry.name + " in " + archive + " is encrypted";
   if (entry.size > kExtractedFileMax) return entry.name + " in " + archive + " holds more than " + limit_text();

@@ -67,12 +67,12 @@ ArchiveKind sniff_archive(const unsigned char* head, size_t length);
 // Returns false when neither is there.
 bool find_companion_archive(const char* archive, char* found);
 
-// One member of a ZIP archive as unzip's long listing ("unzip -Z -s") shows
+// One member of an archive as a listing shows it; for a ZIP archive as unzip's long listing ("unzip -Z -s") shows
 // it: the mode first, then the version, the system, the size, the kind
 // ("t" text, "b" binary; upper case when encrypted) with a second letter,
 // the method, the date, the time, and after one space the name, which may
 // hold spaces itself.
-struct ZipEntry {
+struct ArchiveEntry {
   std::string name;
   bool regular;              // the mode's first letter is "-"
   bool encrypted;
@@ -82,21 +82,29 @@ struct ZipEntry {
 // Reads the listing line |line| (without its line end). Returns true and
 // fills |entry| when it describes a member; false for the archive's heading
 // and summary lines and anything else.
-bool parse_zip_entry(const std::string& line, ZipEntry* entry);
+bool parse_zip_entry(const std::string& line, ArchiveEntry* entry);
+
+// Reads the line |line| of arc's listing ("arc l"): a member's name, its
+// length and its date as day, month and year. Returns true and fills
+// |entry| (a regular, unencrypted file) when it describes a member; false
+// for the heading and total lines and anything else.
+bool parse_arc_entry(const std::string& line, ArchiveEntry* entry);
 
 // What a listing says of the wanted bare name, gathered as the listing
 // arrives in pieces of any size: the members whose name without the folders
 // it is stored under equals the wanted one ignoring ASCII case.
 struct MemberChoice {
+  bool arc;             // arc's listing rather than unzip's
   std::string wanted;
   int matches;          // how many members fit
-  ZipEntry first;       // the first that fits
+  ArchiveEntry first;       // the first that fits
   std::string partial;  // the start of a line still to come whole
   bool overlong;        // a line longer than any member's line can be
 };
 
-// Starts a choice of the member named |name|.
-MemberChoice start_member_choice(const char* name);
+// Starts a choice of the member named |name| in the listing of unzip, or
+// with |arc| in that of arc.
+MemberChoice start_member_choice(const char* name, bool arc);
 
 // Takes the next |length| bytes of the listing.
 void feed_listing(MemberChoice* choice, const char* bytes, size_t length);

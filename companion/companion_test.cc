@@ -223,7 +223,7 @@ TEST(CompanionZipListing, ReadsMemberLinesAndNothingElse) {
       {"", false, "", false, false, 0},
   };
   for (const Row& row : rows) {
-    ZipEntry entry{"unchanged", false, false, 0};
+    ArchiveEntry entry{"unchanged", false, false, 0};
     ASSERT_EQ(parse_zip_entry(row.line, &entry), row.member) << row.line;
     if (!row.member) continue;
     EXPECT_EQ(entry.name, row.name) << row.line;
@@ -234,8 +234,9 @@ TEST(CompanionZipListing, ReadsMemberLinesAndNothingElse) {
 }
 
 // The verdict on |text| fed in pieces of |piece| bytes.
-std::string choose(const std::string& text, const char* name, size_t piece, std::string* member) {
-  MemberChoice choice = start_member_choice(name);
+std::string choose(const std::string& text, const char* name, size_t piece, std::string* member,
+                   bool arc = false) {
+  MemberChoice choice = start_member_choice(name, arc);
   for (size_t at = 0; at < text.size(); at += piece) {
     feed_listing(&choice, text.data() + at, std::min(piece, text.size() - at));
   }
@@ -288,6 +289,44 @@ TEST(CompanionZipMember, TakesOnlyOneRegularUnencryptedMemberWithinTheLimit) {
       } else {
         EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing.substr(0, 300);
         EXPECT_EQ(problem.find('\n'), std::string::npos);
+      }
+    }
+  }
+}
+
+// arc's listing ("arc l") around its member lines.
+std::string arc_listing(const std::string& lines) {
+  return "Name          Length    Date     \n============  ========  =========\n" + lines +
+         "        ====  ========\nTotal      1     31443\n";
+}
+
+TEST(CompanionArcMember, ChoosesByTheListingIgnoringCase) {
+  const std::string too_big = std::to_string(kExtractedFileMax + 1);
+  const char* nodediff = "NODEDIFF.079";
+  struct Row {
+    std::string listing;
+    const char* name;
+    const char* member;   // the chosen one, or null when refused
+    const char* problem;  // a part of the refusal
+  } rows[] = {
+      {arc_listing("tqwnet.002       31443   2 Jan 26\n"), "TQWNET.002", "tqwnet.002", nullptr},
+      {arc_listing("README.TXT          12   2 Jan 26\nNODEDIFF.079     31443  12 Dec 25\n"), nodediff, nodediff,
+       nullptr},
+      {arc_listing("NODEDIFF.079     31443   2 Jan 26\nnodediff.079         5   2 Jan 26\n"), nodediff, nullptr,
+       "more than once"},
+      {arc_listing("NODEDIFF.079 " + too_big + "   2 Jan 26\n"), nodediff, nullptr, "holds more than 512 MiB"},
+      {arc_listing("NODEDIFF.079     31443   2 Jan\nNODEDIFF.079 x 2 Jan 26\n"), nodediff, nullptr, "is not in"},
+      {"File not found: X.ARC\n", nodediff, nullptr, "is not in"},
+  };
+  for (const Row& row : rows) {
+    for (size_t piece : {size_t{1}, row.listing.size() + 1}) {
+      std::string member;
+      std::string problem = choose(row.listing, row.name, piece, &member, true);
+      if (row.member != nullptr) {
+        EXPECT_EQ(problem, "") << row.listing;
+        EXPECT_EQ(member, row.member) << row.listing;
+      } else {
+        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing;
       }
     }
   }
