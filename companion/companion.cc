@@ -405,7 +405,8 @@ bool parse_zip_entry(const std::string& line, ArchiveEntry* entry) {
   // A name with a zero byte could not be handed to unzip whole.
   if (name.find('\0') != std::string::npos) return false;
   entry->name = name;
-  entry->regular = fields[kModeField][0] == '-';
+  // "?": no file type recorded, which unzip writes as a regular file.
+  entry->regular = fields[kModeField][0] == '-' || fields[kModeField][0] == '?';
   entry->encrypted = kind[0] == 'T' || kind[0] == 'B';
   entry->size = stated_size(fields[kSizeField]);
   return true;

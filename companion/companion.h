@@ -74,7 +74,7 @@ bool find_companion_archive(const char* archive, char* found);
 // hold spaces itself.
 struct ArchiveEntry {
   std::string name;
-  bool regular;              // the mode's first letter is "-"
+  bool regular;              // the mode's first letter is "-", or "?" (no type)
   bool encrypted;
   unsigned long long size;   // as the archive states it
 };

@@ -213,6 +213,8 @@ TEST(CompanionZipListing, ReadsMemberLinesAndNothingElse) {
       {"-rw-r--r--  3.0 unx 99999999999999999999999 tx defX 26-Apr-02 22:02 big", true, "big", true, false,
        kExtractedFileMax + 1},
       {"-rw-r--r--  3.0 unx        1 tx defX 26-Apr-02 22:02  lead", true, " lead", true, false, 1},
+      {"?rw-------  2.0 unx        1 b- stor 26-Jan-01 00:00 a.txt", true, "a.txt", true, false, 1},
+      {"drwx---     2.0 fat        1 b- stor 26-Jan-01 00:00 c.txt", true, "c.txt", false, false, 1},
       {"Archive:  x.zip", false, "", false, false, 0},
       {"Zip file size: 11012 bytes, number of entries: 1", false, "", false, false, 0},
       {"1 file, 33324 bytes uncompressed, 10842 bytes compressed:  67.5%", false, "", false, false, 0},
