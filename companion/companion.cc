@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "archiver/archiver.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "platform/platform.h"
@@ -60,8 +59,6 @@ constexpr const char kUsage[] =
     "\n"
     "    tolvane /PK=tolvane-archiver,tolvane-archiver ...\n";
 
-// arc packs and extracts ARC archives with the tool's own command lines.
-const ArchiverChoice kArcAlone = {false, nullptr, nullptr};
 // Networks publish their ZIP archives with "Z" in place of the "A".
 constexpr char kZipArchiveLetter = 'Z';
 
@@ -111,9 +108,9 @@ std::string run_failure(const char* program, int status) {
 // The size limit as a sysop reads it.
 std::string limit_text() { return std::to_string(kExtractedFileMax >> kMebibyteShift) + " MiB"; }
 
-// The archive's path as a program is to get it: the host form, and not
+// A path as a program is to get it: the host form, and not
 // taken for an option when it starts with "-".
-std::string archive_argument(const char* archive) {
+std::string host_argument(const char* archive) {
   char host[kHostPathSize];
   platform_host_path(archive, host);
   return host[0] == '-' ? std::string("./") + host : std::string(host);
@@ -217,7 +214,7 @@ std::string extract_member(const char* program, const char* const* args, int cou
 // and unzip writes it to a pipe. Returns an empty text on success, else why
 // not.
 std::string extract_zip(const char* archive, const char* name, const char* target) {
-  std::string archive_arg = archive_argument(archive);
+  std::string archive_arg = host_argument(archive);
   std::string member;
   std::string why = choose_member(false, archive_arg, archive, name, &member);
   if (!why.empty()) return why;
@@ -232,7 +229,7 @@ std::string extract_zip(const char* archive, const char* name, const char* targe
 // print mode writes it, ending it with a form feed. Returns an empty text
 // on success, else why not.
 std::string extract_arc(const char* archive, const char* name, const char* target) {
-  std::string archive_arg = archive_argument(archive);
+  std::string archive_arg = host_argument(archive);
   std::string member;
   std::string why = choose_member(true, archive_arg, archive, name, &member);
   if (!why.empty()) return why;
@@ -284,10 +281,27 @@ int extract(const CompanionRequest& request) {
   return kCompanionFailed;
 }
 
+// Packs LIST into ARCHIVE with "arc aw", found along PATH only; what arc
+// prints is passed on to standard output.
 int pack(const CompanionRequest& request) {
-  int status = pack_list(kArcAlone, request.archive, request.list);
+  std::string archive_arg = host_argument(request.archive);
+  std::string list_arg = host_argument(request.list);
+  const char* args[] = {"aw", archive_arg.c_str(), list_arg.c_str()};
+  std::string why;
+  PlatformChild* child = start(kArc, args, 3, &why);
+  if (child == nullptr) {
+    report(why);
+    return kCompanionFailed;
+  }
+  char buffer[kCopyBufferSize];
+  long got;
+  while ((got = platform_read_child(child, buffer, sizeof buffer)) > 0) {
+    std::fwrite(buffer, 1, static_cast<size_t>(got), stdout);
+  }
+  std::fflush(stdout);
+  int status = platform_finish_reading(child);
   if (status != 0) {
-    report(run_failure("arc", status) + " packing " + request.list + " into " + request.archive);
+    report(run_failure(kArc, status) + " packing " + request.list + " into " + request.archive);
     return kCompanionFailed;
   }
   if (!is_there(request.archive)) {
