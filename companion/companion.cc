@@ -110,9 +110,9 @@ std::string limit_text() { return std::to_string(kExtractedFileMax >> kMebibyteS
 
 // A path as a program is to get it: the host form, and not
 // taken for an option when it starts with "-".
-std::string host_argument(const char* archive) {
+std::string host_argument(const char* dos_path) {
   char host[kHostPathSize];
-  platform_host_path(archive, host);
+  platform_host_path(dos_path, host);
   return host[0] == '-' ? std::string("./") + host : std::string(host);
 }
 
