@@ -28,6 +28,8 @@ constexpr size_t kTrailerRoom = sizeof kArcPrintEnd;
 // A member flows through one buffer of this size.
 constexpr size_t kCopyBufferSize = 64 * 1024;
 constexpr int kMebibyteShift = 20;
+constexpr unsigned char kFirstPrintable = 32;
+constexpr unsigned char kDelete = 127;
 // A ZIP archive stores a name's length in 16 bits; a listing line holds
 // that and the fields before it.
 constexpr size_t kZipNameMax = 0xffff;
@@ -76,6 +78,16 @@ bool is_dos_file_name(const char* name) {
   split_path(name, nullptr, nullptr, stem, ext);
   char joined[kPathSize];
   return compose_path(joined, nullptr, nullptr, stem, ext) && equal(joined, name);
+}
+
+// True when |text| holds a byte below 32 or DEL, which no DOS name holds
+// and which would break a message into lines.
+bool has_control_character(const char* text) {
+  for (; *text != '\0'; ++text) {
+    unsigned char c = static_cast<unsigned char>(*text);
+    if (c < kFirstPrintable || c == kDelete) return true;
+  }
+  return false;
 }
 
 std::string name_problem(const char* name) {
@@ -330,6 +342,9 @@ CompanionRequest parse_companion_arguments(int count, const char* const* args) {
 }
 
 std::string companion_request_problem(const CompanionRequest& request) {
+  for (const char* value : {request.archive, request.dir, request.name, request.list}) {
+    if (has_control_character(value)) return "a control character in an argument";
+  }
   if (request.archive[0] == '\0') return "no archive named";
   if (!fits_dos_path(request.archive)) return std::string("archive path longer than 64 characters: ") + request.archive;
   if (request.job == CompanionJob::kPack) {

@@ -43,8 +43,9 @@ struct CompanionRequest {
 CompanionRequest parse_companion_arguments(int count, const char* const* args);
 
 // Checks the values of an extraction or packing request. Returns an empty
-// text when they can be used, else a one-line reason without line end: an
-// empty ARCHIVE, LIST or NAME; a NAME that holds "\", "/", ":", "..", "?" or
+// text when they can be used, else a one-line reason without line end: a
+// control character (below 32, or 127) in any value; an empty ARCHIVE, LIST
+// or NAME; a NAME that holds "\", "/", ":", "..", "?" or
 // "*", or that is not a DOS file name (a stem of at most 8 characters, an
 // extension of at most 3); an ARCHIVE, or DIR\NAME, longer than a DOS path
 // may be (64 characters).

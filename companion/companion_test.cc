@@ -109,6 +109,10 @@ TEST(CompanionArguments, RefusesValuesThatCouldWriteElsewhereOrDoNotFit) {
       {pack, "", "", "", "NODELIST.079", "no archive"},
       {pack, "NODELIST.A79", "", "", "", "no file to pack"},
       {pack, a65, "", "", "NODELIST.079", "longer than 64"},
+      {extract, "NODEDIFF.A79", "", "N1443\n", "", "control character"},
+      {extract, "NODEDIFF.A79", "OUT\r", "NODEDIFF.079", "", "control character"},
+      {extract, "NODE\x1b[2J.A79", "", "NODEDIFF.079", "", "control character"},
+      {pack, "NODELIST.A79", "", "", "LIST\x7f", "control character"},
   };
   for (const ProblemRow& row : rows) {
     CompanionRequest request = {row.job, row.archive.c_str(), row.dir.c_str(), row.name.c_str(), row.list.c_str()};

@@ -45,6 +45,11 @@ void check_request(const CompanionRequest& request) {
   if (!companion_request_problem(request).empty()) return;
   char target[kPathSize];
   if (!compose_path(target, nullptr, nullptr, request.archive, nullptr)) abort();
+  for (const char* value : {request.archive, request.dir, request.name, request.list}) {
+    for (const char* p = value; *p != '\0'; ++p) {
+      if (static_cast<unsigned char>(*p) < ' ' || *p == '\x7f') abort();
+    }
+  }
   if (request.job == CompanionJob::kPack) return;
   const char* name = request.name;
   if (name[0] == '\0' || std::strpbrk(name, "\\/:?*") != nullptr || std::strstr(name, "..") != nullptr) abort();
