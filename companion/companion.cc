@@ -457,6 +457,8 @@ bool parse_arc_entry(const std::string& line, ArchiveEntry* entry) {
       !is_month || !all_digits(fields[kArcYearField])) {
     return false;
   }
+  // A name with a zero byte could not be handed to arc whole.
+  if (fields[0].find('\0') != std::string::npos) return false;
   entry->name = fields[0];
   entry->regular = true;
   entry->encrypted = false;

@@ -323,6 +323,7 @@ TEST(CompanionArcMember, ChoosesByTheListingIgnoringCase) {
       {arc_listing("NODEDIFF.079 " + too_big + "   2 Jan 26\n"), nodediff, nullptr, "holds more than 512 MiB"},
       {arc_listing("NODEDIFF.079     31443   2 Jan\nNODEDIFF.079 x 2 Jan 26\n"), nodediff, nullptr, "is not in"},
       {"File not found: X.ARC\n", nodediff, nullptr, "is not in"},
+      {arc_listing(std::string("NODEDIFF.079\0 7   2 Jan 26\n", 27)), nodediff, nullptr, "is not in"},
   };
   for (const Row& row : rows) {
     for (size_t piece : {size_t{1}, row.listing.size() + 1}) {
