@@ -320,6 +320,16 @@ class ByHand(CompanionCase):
                 self.assert_one_line(err, "")
                 self.assertEqual(self.files(), before)
 
+    def test_an_unzip_in_the_current_directory_is_not_run(self):
+        self.zip("NODEDIFF.Z79", [("NODEDIFF.079", b"the member\r\n")])
+        if WINDOWS:
+            self.standin("unzip", [("say", "planted"), ("status", "0")])
+        else:
+            self.script("unzip", "echo planted\n")
+        got, out, err = self.run_companion(["/r", "NODEDIFF.A79", "", "NODEDIFF.079"])
+        self.assertEqual((got, err), (0, ""))
+        self.assertEqual(self.read("NODEDIFF.079"), b"the member\r\n")
+
     def test_neither_zip_nor_arc_is_refused(self):
         self.write("NODEDIFF.Z79", b"NODEDIFF plain text\r\n")
         got, out, err = self.run_companion(["/r", "NODEDIFF.A79", "", "NODEDIFF.079"])
