@@ -80,12 +80,16 @@ bool is_dos_file_name(const char* name) {
   return compose_path(joined, nullptr, nullptr, stem, ext) && equal(joined, name);
 }
 
-// True when |text| holds a byte below 32 or DEL, which no DOS name holds
-// and which would break a message into lines.
+// True for a byte below 32 or DEL, which no DOS name holds and which would
+// break a message into lines or reach the terminal.
+bool is_control(char c) {
+  unsigned char byte = static_cast<unsigned char>(c);
+  return byte < kFirstPrintable || byte == kDelete;
+}
+
 bool has_control_character(const char* text) {
   for (; *text != '\0'; ++text) {
-    unsigned char c = static_cast<unsigned char>(*text);
-    if (c < kFirstPrintable || c == kDelete) return true;
+    if (is_control(*text)) return true;
   }
   return false;
 }
@@ -115,6 +119,15 @@ std::string status_text(int status) { return std::to_string(status); }
 std::string run_failure(const char* program, int status) {
   if (status == -1) return std::string("cannot run ") + program;
   return std::string(program) + " ended with status " + status_text(status);
+}
+
+// "MEMBER in ARCHIVE" for a message, the member's control characters
+// (which an archive may hold in a name) shown as "?" so that the message
+// stays one line and sends nothing to the terminal.
+std::string member_in(const std::string& member, const char* archive) {
+  std::string shown = member;
+  std::replace_if(shown.begin(), shown.end(), is_control, '?');
+  return shown + " in " + archive;
 }
 
 // The size limit as a sysop reads it.
@@ -232,7 +245,7 @@ std::string extract_zip(const char* archive, const char* name, const char* targe
   if (!why.empty()) return why;
   std::string pattern = zip_member_pattern(member);
   const char* args[] = {"-p", archive_arg.c_str(), pattern.c_str()};
-  return extract_member(kUnzip, args, 3, "", target, (member + " in " + archive).c_str());
+  return extract_member(kUnzip, args, 3, "", target, member_in(member, archive).c_str());
 }
 
 // Extracts the member of the ARC archive |archive| whose name is |name|
@@ -246,7 +259,7 @@ std::string extract_arc(const char* archive, const char* name, const char* targe
   std::string why = choose_member(true, archive_arg, archive, name, &member);
   if (!why.empty()) return why;
   const char* args[] = {"p", archive_arg.c_str(), member.c_str()};
-  return extract_member(kArc, args, 3, kArcPrintEnd, target, (member + " in " + archive).c_str());
+  return extract_member(kArc, args, 3, kArcPrintEnd, target, member_in(member, archive).c_str());
 }
 
 // Reads up to kHeadLength bytes of |archive| and judges them.
@@ -506,9 +519,9 @@ std::string member_choice_problem(const MemberChoice& choice, const char* archiv
     return std::string(archive) + " holds " + wanted + " more than once (ignoring case, in any folder)";
   }
   const ArchiveEntry& entry = choice.first;
-  if (!entry.regular) return entry.name + " in " + archive + " is not a regular file";
-  if (entry.encrypted) return entry.name + " in " + archive + " is encrypted";
-  if (entry.size > kExtractedFileMax) return entry.name + " in " + archive + " holds more than " + limit_text();
+  if (!entry.regular) return member_in(entry.name, archive) + " is not a regular file";
+  if (entry.encrypted) return member_in(entry.name, archive) + " is encrypted";
+  if (entry.size > kExtractedFileMax) return member_in(entry.name, archive) + " holds more than " + limit_text();
   return std::string();
 }
 

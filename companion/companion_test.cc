@@ -281,6 +281,8 @@ TEST(CompanionZipMember, TakesOnlyOneRegularUnencryptedMemberWithinTheLimit) {
       {listing(entry_line("drwxr-xr-x", "bx", "0", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "not a regular file"},
       {listing(entry_line("prw-r--r--", "bx", "0", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "not a regular file"},
       {listing(entry_line("-rw-r--r--", "TX", "5", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "is encrypted"},
+      {listing(entry_line("lrwxrwxrwx", "bx", "5", "\x1b[2J/NODEDIFF.079")), "NODEDIFF.079", nullptr,
+       "?[2J/NODEDIFF.079 in X.ZIP is not a regular file"},
       {listing(entry_line("-rw-r--r--", "tx", too_big, "NODEDIFF.079")), "NODEDIFF.079", nullptr,
        "holds more than 512 MiB"},
       {listing(regular(std::string(70000, 'd') + "/NODEDIFF.079")), "NODEDIFF.079", nullptr, "longer than"},
