@@ -86,4 +86,49 @@ constexpr int kRunOutputTooLong = -2;
 int platform_run_captured(const char* name, const char* const* args, int count, size_t limit,
                           std::string* output);
 
+// A program whose standard output the tool reads as it comes, started by
+// platform_start_reading. Owned by the caller until platform_finish_reading.
+struct PlatformChild;
+
+// Starts the program |name| (a bare name) with the arguments |args| (|count|
+// texts, the program name not among them) apart from the tool: the program
+// is looked for in the directories of PATH only, in order, never in the
+// current directory nor through a relative PATH entry, and only a regular
+// file that may be run counts; its environment is the tool's without the
+// |removed_count| variables named in |removed|; its standard input is the
+// null device and it has no terminal to ask on; its standard output is a
+// pipe that platform_read_child reads. Returns the child, or null when no
+// such program is found or it cannot be started.
+PlatformChild* platform_start_reading(const char* name, const char* const* args, int count,
+                                      const char* const* removed, int removed_count);
+
+// Reads into |buffer| up to |size| bytes of what |child| wrote next. Returns
+// the number of bytes read, 0 at the end of its output, -1 on a read error.
+long platform_read_child(PlatformChild* child, char* buffer, size_t size);
+
+// Closes the reading end of |child|'s output (a program still writing meets
+// a closed pipe and ends), waits for it and frees |child|. Returns the
+// status as platform_run does.
+int platform_finish_reading(PlatformChild* child);
+
+// Creates a new, empty file under a temporary name in the directory of
+// |dos_path|, exclusively (never an existing file, never through a link),
+// hidden from platform_find_first, with the permissions a new file gets.
+// Stores its host name into |temporary| for
+// platform_install_file or platform_discard_file. Returns the stream for
+// writing, owned by the caller, or null when it cannot be created.
+FILE* platform_create_temporary(const char* dos_path, std::string* temporary);
+
+// Gives the closed temporary file |temporary| the name |dos_path| in one
+// step, replacing what had that name (a file in another case too, or a link
+// itself, never what a link points to). Returns true on success; on failure deletes the temporary file and
+// returns false.
+bool platform_install_file(const std::string& temporary, const char* dos_path);
+
+// Deletes the temporary file |temporary|, if it is there.
+void platform_discard_file(const std::string& temporary);
+
+// The host's text for the reason of the last failed system call.
+std::string platform_error_text();
+
 #endif  // TOLVANE_PLATFORM_PLATFORM_H_

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -318,3 +319,142 @@ int platform_run_captured(const char* name, const char* const* args, int count, 
   int status = wait_for(pid);
   return complete ? status : kRunOutputTooLong;
 }
+
+namespace {
+
+// The mark that makes a temporary file's name hidden, and unique.
+constexpr char kTemporaryName[] = ".tolvane-XXXXXX";
+// The permissions of a new file before the umask.
+constexpr mode_t kNewFileMode = 0666;
+
+// True when |path| is a regular file that this process may run.
+bool is_runnable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The host path of the program |name| in the first absolute PATH directory
+// that holds it as a runnable file, or an empty text.
+std::string find_along_path(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr) return std::string();
+  while (true) {
+    const char* end = std::strchr(path, ':');
+    std::string dir = end ? std::string(path, end) : std::string(path);
+    if (!dir.empty() && dir[0] == '/') {
+      if (dir.back() != '/') dir += '/';
+      if (is_runnable(dir + name)) return dir + name;
+    }
+    if (end == nullptr) return std::string();
+    path = end + 1;
+  }
+}
+
+// True when the environment entry |entry| ("NAME=value") sets one of the
+// |count| variables |names|.
+bool sets_one_of(const char* entry, const char* const* names, int count) {
+  for (int i = 0; i < count; ++i) {
+    size_t length = std::strlen(names[i]);
+    if (std::strncmp(entry, names[i], length) == 0 && entry[length] == '=') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct PlatformChild {
+  pid_t pid;
+  int output;
+};
+
+PlatformChild* platform_start_reading(const char* name, const char* const* args, int count,
+                                      const char* const* removed, int removed_count) {
+  std::string program = find_along_path(name);
+  if (program.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(name));
+  for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(args[i]));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!sets_one_of(*entry, removed, removed_count)) envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  // A new session has no controlling terminal, so nothing can ask on one;
+  // a closed pipe ends the child even where the tool's caller ignored it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  if (failure != 0) {
+    close(pipe_ends[0]);
+    errno = failure;
+    return nullptr;
+  }
+  return new PlatformChild{pid, pipe_ends[0]};
+}
+
+long platform_read_child(PlatformChild* child, char* buffer, size_t size) {
+  while (true) {
+    ssize_t got = read(child->output, buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+}
+
+int platform_finish_reading(PlatformChild* child) {
+  close(child->output);
+  int status = wait_for(child->pid);
+  delete child;
+  return status;
+}
+
+FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
+  std::string final_name = host_path(dos_path);
+  size_t slash = final_name.rfind('/');
+  std::string name = (slash == std::string::npos ? std::string() : final_name.substr(0, slash + 1)) + kTemporaryName;
+  int fd = mkostemp(&name[0], O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  mode_t mask = umask(0);
+  umask(mask);
+  FILE* stream = fchmod(fd, kNewFileMode & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
+  if (stream == nullptr) {
+    int reason = errno;
+    close(fd);
+    unlink(name.c_str());
+    errno = reason;
+    return nullptr;
+  }
+  *temporary = name;
+  return stream;
+}
+
+bool platform_install_file(const std::string& temporary, const char* dos_path) {
+  if (rename(temporary.c_str(), host_path(dos_path).c_str()) == 0) return true;
+  platform_discard_file(temporary);
+  return false;
+}
+
+void platform_discard_file(const std::string& temporary) {
+  int reason = errno;
+  unlink(temporary.c_str());
+  errno = reason;
+}
+
+std::string platform_error_text() { return std::strerror(errno); }
