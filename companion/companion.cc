@@ -1,12 +1,14 @@
 #include "companion/companion.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "archiver/archiver.h"
+#include "diag/report.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "platform/platform.h"
@@ -16,9 +18,9 @@ namespace {
 constexpr size_t kHeadLength = 4;
 constexpr unsigned char kArcMark = 26;
 constexpr const char kUnzip[] = "unzip";
-constexpr const char kMessageLead[] = "tolvane-archiver: ";
+constexpr const char kProgramName[] = "tolvane-archiver";
 
-constexpr const char kUsage[] =
+constexpr const char kUsageText[] =
     "usage: tolvane-archiver /r ARCHIVE DIR NAME\n"
     "       tolvane-archiver \"oc a\" ARCHIVE LIST\n"
     "\n"
@@ -38,9 +40,16 @@ constexpr char kZipArchiveLetter = 'Z';
 
 bool equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// The failure text of a program that could not be run at all: run_program
+// has written its line already, with the reason.
+constexpr char kAlreadyReported[] = "\n";
+
 void report(const std::string& why) {
-  std::fprintf(stderr, "%s%s\n", kMessageLead, why.c_str());
+  if (why != kAlreadyReported) report_error("%s", why.c_str());
 }
+
+// |what| followed by the system's reason for the last failed call.
+std::string with_reason(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 // True when |name| is a DOS file name: splitting it into stem and extension
 // and joining them again gives it back unchanged.
@@ -73,11 +82,12 @@ bool fits_dos_path(const char* path) {
 
 std::string status_text(int status) { return std::to_string(status); }
 
-// Why a program run by run_program or run_program_captured did not succeed.
-std::string run_failure(const char* program, int status) {
-  if (status == -1) return std::string("cannot run ") + program;
-  if (status == kRunOutputTooLong) return std::string(program) + " gave more than 64 MiB";
-  return std::string(program) + " ended with status " + status_text(status);
+// Why a program run by run_program or run_program_captured did not succeed
+// while doing |job|.
+std::string run_failure(const char* program, int status, const std::string& job) {
+  if (status == -1) return kAlreadyReported;
+  if (status == kRunOutputTooLong) return std::string(program) + " gave more than 64 MiB " + job;
+  return std::string(program) + " ended with status " + status_text(status) + " " + job;
 }
 
 // The lines of unzip's listing |listing|, each without its line end.
@@ -103,12 +113,20 @@ std::string unzip_archive_argument(const char* archive) {
 }
 
 // Writes |data| into the file |target| (a DOS path). On failure deletes what
-// was written and returns false.
-bool write_target(const char* target, const std::string& data) {
+// was written and returns false with the system's error number in |error|.
+bool write_target(const char* target, const std::string& data, int* error) {
+  errno = 0;
   std::FILE* out = platform_open(target, "wb");
-  if (out == nullptr) return false;
+  if (out == nullptr) {
+    *error = errno;
+    return false;
+  }
   bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-  if (std::fclose(out) != 0) written = false;
+  if (!written) *error = errno;
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    *error = errno;
+  }
   if (!written) platform_delete(target);
   return written;
 }
@@ -122,7 +140,7 @@ std::string extract_zip(const char* archive, const char* name, const char* targe
   const ProgramArgument list_args[] = {{"-Z1", ArgumentKind::kWord}, {host.c_str(), ArgumentKind::kWord}};
   std::string listing;
   int status = run_program_captured(kUnzip, list_args, 2, kMaxMemberBytes, &listing);
-  if (status != 0) return run_failure(kUnzip, status) + " listing " + archive;
+  if (status != 0) return run_failure(kUnzip, status, std::string("listing ") + archive);
   std::string member;
   if (!choose_zip_member(listing, name, &member)) return std::string(name) + " is not in " + archive;
   std::vector<std::string> lines = listing_lines(listing);
@@ -132,8 +150,9 @@ std::string extract_zip(const char* archive, const char* name, const char* targe
       {"-p", ArgumentKind::kWord}, {host.c_str(), ArgumentKind::kWord}, {pattern.c_str(), ArgumentKind::kWord}};
   std::string data;
   status = run_program_captured(kUnzip, extract_args, 3, kMaxMemberBytes, &data);
-  if (status != 0) return run_failure(kUnzip, status) + " extracting " + member + " from " + archive;
-  if (!write_target(target, data)) return std::string("cannot write ") + target;
+  if (status != 0) return run_failure(kUnzip, status, "extracting " + member + " from " + archive);
+  int error = 0;
+  if (!write_target(target, data, &error)) return with_reason(std::string("cannot write ") + target, error);
   return std::string();
 }
 
@@ -144,7 +163,7 @@ std::string extract_arc(const char* archive, const char* dir, const char* name) 
   char ext[kExtensionMax + 1];
   split_path(name, nullptr, nullptr, stem, ext);
   int status = unpack_file(kArcAlone, archive, dir, stem, ext);
-  if (status != 0) return run_failure("arc", status) + " extracting " + name + " from " + archive;
+  if (status != 0) return run_failure("arc", status, std::string("extracting ") + name + " from " + archive);
   return std::string();
 }
 
@@ -195,7 +214,7 @@ int extract(const CompanionRequest& request) {
 int pack(const CompanionRequest& request) {
   int status = pack_list(kArcAlone, request.archive, request.list);
   if (status != 0) {
-    report(run_failure("arc", status) + " packing " + request.list + " into " + request.archive);
+    report(run_failure("arc", status, std::string("packing ") + request.list + " into " + request.archive));
     return kCompanionFailed;
   }
   if (!is_there(request.archive)) {
@@ -211,6 +230,8 @@ CompanionRequest parse_companion_arguments(int count, const char* const* args) {
   CompanionRequest request = {CompanionJob::kWrongArguments, "", "", "", ""};
   if (count == 1 && (equal(args[0], "-h") || equal(args[0], "--help"))) {
     request.job = CompanionJob::kHelp;
+  } else if (count == 1 && equal(args[0], "--version")) {
+    request.job = CompanionJob::kVersion;
   } else if (count == 4 && equal(args[0], "/r")) {
     request = {CompanionJob::kExtract, args[1], args[2], args[3], ""};
   } else if (count == 3 && equal(args[0], "/r")) {
@@ -280,13 +301,18 @@ int run_companion_job(const CompanionRequest& request) {
 }
 
 int companion_main(int count, const char* const* args) {
+  set_program_name(kProgramName);
   CompanionRequest request = parse_companion_arguments(count, args);
   if (request.job == CompanionJob::kHelp) {
-    std::fputs(kUsage, stdout);
+    std::fputs(kUsageText, stdout);
+    return kCompanionDone;
+  }
+  if (request.job == CompanionJob::kVersion) {
+    std::printf("%s -- Version %s.%s\n", kProgramName, kVersionMajor, kVersionMinor);
     return kCompanionDone;
   }
   if (request.job == CompanionJob::kWrongArguments) {
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsageText, error_stream());
     return kCompanionBadUsage;
   }
   std::string problem = companion_request_problem(request);
