@@ -74,11 +74,11 @@ class CompanionCase(ToolCase):
         path = os.path.dirname(os.path.abspath(ARCHIVER)) + ":/usr/bin:/bin"
         return self.run_tool(list(args) + [PK], when, path=path)
 
-    def run_companion(self, args):
+    def run_companion(self, args, path="/usr/bin:/bin"):
         """Runs the companion itself in the case's directory."""
         env = dict(os.environ)
         env.pop("LD_PRELOAD", None)
-        env["PATH"] = "/usr/bin:/bin"
+        env["PATH"] = path
         done = subprocess.run(LAUNCHER + [ARCHIVER] + list(args), cwd=self.dir, env=env, capture_output=True,
                               timeout=120)
         return done.returncode, done.stdout.decode("latin-1").replace("\r\n", "\n"), \
@@ -222,6 +222,25 @@ class ThroughTheTool(CompanionCase):
                 self.assertIn(LEAD + "unzip ended with status", r.err)
                 self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], z_name(diff)})
 
+    @posix_only("unzip along a POSIX PATH")
+    def test_missing_unzip_is_named_and_the_week_counts_as_missing(self):
+        """Without unzip the run ends as it does when the week's file has not
+        come, with one more line on standard error that tells the two apart."""
+        lists, diffs = week_chain(DAYS[1:])
+        diff = "NODEDIFF.%03d" % DAYS[2]
+        self.write("NODELIST.%03d" % DAYS[1], lists[0])
+        waiting = self.run_pk([])
+        self.zip(z_name(diff), [(diff, diffs[0])])
+        os.makedirs(self.path("bin"))
+        os.symlink(os.path.abspath(ARCHIVER), self.path("bin/tolvane-archiver"))
+        self.standin_files.add("bin/tolvane-archiver")
+        r = self.run_tool([PK], WHEN, path=self.path("bin"))
+        self.assertEqual((r.status, r.out), (waiting.status, waiting.out), r)
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.err, BANNER + LEAD + "cannot run unzip: not found in the current directory or along PATH\n"
+                         + "ABORT -- No valid edit file found\n\n")
+        self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], z_name(diff)})
+
     @posix_only("Debian's arc reads and packs the ARC archives")
     def test_arc_archive_wins_over_the_zip_archive_and_the_new_list_is_packed(self):
         if not have("arc"):
@@ -275,6 +294,31 @@ class ByHand(CompanionCase):
                 self.assertIn("tolvane /PK=tolvane-archiver,tolvane-archiver", shown)
                 self.assertIn("\"oc a\" ARCHIVE LIST", shown)
                 self.assertEqual(quiet, "")
+
+    def test_version(self):
+        got, out, err = self.run_companion(["--version"])
+        self.assertEqual((got, out, err), (0, "tolvane-archiver -- Version 4.00\n", ""))
+        for args in (["--version", "X"], ["-v"], ["--Version"], ["-version"]):
+            with self.subTest(args=args):
+                got, out, err = self.run_companion(args)
+                self.assertEqual((got, out), (2, ""))
+                self.assertIn("\"oc a\" ARCHIVE LIST", err)
+
+    @posix_only("unzip along a POSIX PATH, and the system's reason for a failed write")
+    def test_missing_unzip_is_named_with_its_reason(self):
+        self.zip("NODEDIFF.Z79", [("NODEDIFF.079", b"x\r\n")])
+        os.makedirs(self.path("bin"))
+        got, out, err = self.run_companion(["/r", "NODEDIFF.A79", "", "NODEDIFF.079"], path=self.path("bin"))
+        self.assertEqual(got, 1)
+        self.assertEqual(err, LEAD + "cannot run unzip: not found in the current directory or along PATH\n")
+        self.assertEqual(self.files(), {"NODEDIFF.Z79"})
+
+    @posix_only("the system's reason for a failed write, as the C library words it on Linux")
+    def test_a_file_that_cannot_be_written_carries_the_reason(self):
+        self.zip("NODEDIFF.Z79", [("NODEDIFF.079", b"x\r\n")])
+        got, out, err = self.run_companion(["/r", "NODEDIFF.A79", "NODIR", "NODEDIFF.079"])
+        self.assertEqual(got, 1)
+        self.assertEqual(err, LEAD + "cannot write NODIR\\NODEDIFF.079: No such file or directory\n")
 
     def test_names_that_could_reach_elsewhere_are_refused(self):
         self.zip("NODEDIFF.Z79", [("NODEDIFF.079", b"x\r\n")])
