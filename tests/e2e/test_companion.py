@@ -304,14 +304,20 @@ class ByHand(CompanionCase):
                 self.assertEqual((got, out), (2, ""))
                 self.assertIn("\"oc a\" ARCHIVE LIST", err)
 
-    @posix_only("unzip along a POSIX PATH, and the system's reason for a failed write")
-    def test_missing_unzip_is_named_with_its_reason(self):
+    @posix_only("unzip and arc along a POSIX PATH")
+    def test_missing_archiver_is_named_with_its_reason(self):
+        """One line, the archiver's, and nothing written."""
         self.zip("NODEDIFF.Z79", [("NODEDIFF.079", b"x\r\n")])
+        self.write("NODELIST.072", b"list\r\n")
         os.makedirs(self.path("bin"))
-        got, out, err = self.run_companion(["/r", "NODEDIFF.A79", "", "NODEDIFF.079"], path=self.path("bin"))
-        self.assertEqual(got, 1)
-        self.assertEqual(err, LEAD + "cannot run unzip: not found in the current directory or along PATH\n")
-        self.assertEqual(self.files(), {"NODEDIFF.Z79"})
+        for args, program in ((["/r", "NODEDIFF.A79", "", "NODEDIFF.079"], "unzip"),
+                              (["oc a", "NODELIST.A72", "NODELIST.072"], "arc")):
+            with self.subTest(program=program):
+                got, out, err = self.run_companion(args, path=self.path("bin"))
+                self.assertEqual((got, out), (1, ""))
+                self.assertEqual(err, LEAD + "cannot run %s: not found in the current directory or along PATH\n"
+                                 % program)
+                self.assertEqual(self.files(), {"NODEDIFF.Z79", "NODELIST.072"})
 
     @posix_only("the system's reason for a failed write, as the C library words it on Linux")
     def test_a_file_that_cannot_be_written_carries_the_reason(self):
