@@ -55,7 +55,8 @@ int cannot_run(const char* name, const char* why) {
 
 // The same for a command line too long to be passed.
 int command_line_too_long(const char* name) {
-  report_error("cannot run %s: its command line is longer than %zu characters", name, kCommandLineMax);
+  report_error("cannot run %s: its command line is longer than %d characters", name,
+               static_cast<int>(kCommandLineMax));
   return -1;
 }
 
