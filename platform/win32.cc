@@ -260,10 +260,8 @@ const char* run_failure = kNotFound;
 void fail_with(DWORD error) {
   DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                                 system_reason, sizeof system_reason, nullptr);
-  while (length > 0 && (system_reason[length - 1] == '\r' || system_reason[length - 1] == '\n' ||
-                        system_reason[length - 1] == ' ')) {
-    --length;
-  }
+  // The text ends with a full stop and a line end; a reason in a line has neither.
+  while (length > 0 && std::strchr("\r\n .", system_reason[length - 1]) != nullptr) --length;
   if (length == 0) length = static_cast<DWORD>(std::snprintf(system_reason, sizeof system_reason, "error %lu",
                                                         static_cast<unsigned long>(error)));
   system_reason[length] = '\0';
