@@ -104,7 +104,9 @@ class CronScript(ToolCase):
         default switches unless |args| is given. Returns (status, what it
         printed with the seconds of its time stamps as 00)."""
         env = {"HOME": self.home, "PATH": "/usr/bin:/bin", "TZ": "UTC0", "NODELIST_DIR": self.lists,
-               "TOLVANE": TOLVANE, "LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@%s:00" % when}
+               "TOLVANE": TOLVANE, "LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@%s:00" % when,
+               # A sanitizer build runs with the clock library loaded before it.
+               "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
         if args is not None:
             env["TOLVANE_ARGS"] = args
         done = subprocess.run(["/bin/sh", CRON_SCRIPT], cwd=self.home, env=env, capture_output=True, timeout=120)
