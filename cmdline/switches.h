@@ -11,6 +11,7 @@
 enum SwitchCode : int16_t {
   kNoSwitch = -1,
   kArchiveSwitch = 'A',
+  kBridgeSwitch = 'B',
   kCleanSwitch = 'C',
   kEditSwitch = 'E',
   kKillSwitch = 'K',
@@ -27,7 +28,7 @@ struct SwitchEntry {
 };
 
 // The tool's switches in the order that decides which row wins: ARCHIVE,
-// CLEAN, EDIT, KILL, NEW, OLD, PK and X (PK and X share one code), then the
+// BRIDGE, CLEAN, EDIT, KILL, NEW, OLD, PK and X (PK and X share one code), then the
 // end row.
 extern const SwitchEntry switch_table[];
 

@@ -132,6 +132,7 @@ def cmdline_seeds():
         "long_stem_spec": [b"/OLD=C:\\" + b"X" * 70 + b"\\MYLIST.", b"/NEW=" + b"\\" * 64 + b"S.",
                            b"/E=Z:" + b"\\Q" * 40 + b"\\D."],
         "refused": [b"/OLD=A=B", b"/OLDER=X"],
+        "bridge": [b"/B", b"-bridge", b"/BRIDGE=", b"/Br", b"/K", b"/BRIDGES"],
         "bare": [b"/", b"-", b"/=X", b"FOO"],
     }
     return {name: b"\x00".join(args) for name, args in vectors.items()}

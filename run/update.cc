@@ -16,6 +16,7 @@
 #include "locate/calendar.h"
 #include "locate/open_source.h"
 #include "platform/platform.h"
+#include "run/bridge.h"
 #include "run/clean_up.h"
 #include "run/help.h"
 
@@ -65,7 +66,8 @@ int friday_day(int weeks) {
 }
 
 void find_old_list() {
-  for (int weeks = 1; weeks <= kMaxWeeksBack; ++weeks) {
+  int last_week = options.bridge ? kBridgeWeeksBack : kMaxWeeksBack;
+  for (int weeks = 1; weeks <= last_week; ++weeks) {
     chain_head = open_source(options.old_dir, kOldList, friday_day(weeks));
     if (chain_head != nullptr) {
       weeks_back = static_cast<int16_t>(weeks);
@@ -73,17 +75,25 @@ void find_old_list() {
       return;
     }
   }
+  if (options.bridge) abort_run(kNothingToDo, "Cannot find an old nodelist less than %d weeks old\n", last_week + 1);
   abort_run(kNothingToDo, "Cannot find an old nodelist less than seven weeks old\n");
 }
 
 // Stacks the difference files of the following weeks, up to the first one
-// that is missing.
+// that is missing. With /BRIDGE a missing week does not end the chain: the
+// next file found is stacked when it follows the chain below it, and the
+// chain ends at the first that does not.
 void link_difference_files() {
+  Gap gap{};
   while (weeks_back > 0) {
     --weeks_back;
     int day = friday_day(weeks_back);
     ListSource* source = open_source(options.edit_dir, kDifferenceFile, day);
-    if (source == nullptr) break;
+    if (source == nullptr && options.bridge) {
+      note_missing_friday(&gap, day);
+      continue;
+    }
+    if (source == nullptr || !bridge_gap(&gap, source, chain_head)) break;
     source->next = chain_head;
     chain_head = source;
     printf("Applying edit file: %s\n", source->path);

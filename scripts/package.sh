@@ -144,4 +144,29 @@ cmp "$zip_dir/NODELIST.072" "$zip_dir/expected/NODELIST.072" || fail "the new li
 left=$(cd "$zip_dir" && ls | sort | tr '\n' ' ')
 [ "$left" = "NODELIST.072 NODELIST.A72 expected nodediff.z65 nodediff.z72 " ] \
   || fail "after the cron command the directory holds: $left"
+# The README's cron line for a network that skips quiet weeks, on the published
+# sets: the newest difference file only inside its ".Znn" ZIP archive.
+bridging=$root/../shared/data/real/bridging
+if [ -d "$bridging" ]; then
+  for set in gap-2025-059:2025-03-01 chain-2026-065:2026-03-07 long-2025-115:2025-04-26; do
+    name=${set%%:*} saturday=${set#*:} day=${name: -3}
+    echo "--- the cron command with /BRIDGE on $name"
+    dir=$work/bridge-$name
+    mkdir "$dir"
+    cp "$bridging/$name"/NODE* "$dir/"
+    chmod u+w "$dir"/*
+    (cd "$dir" && zip -q "NODEDIFF.Z${day:1}" "NODEDIFF.$day" && rm "NODEDIFF.$day")
+    status=0
+    (cd "$dir" && env TZ=UTC0 LD_PRELOAD="$libfaketime" FAKETIME="@$saturday 06:30:00" \
+      PATH="$work/root/usr/bin:/usr/bin:/bin" tolvane /PK=tolvane-archiver,tolvane-archiver /BRIDGE /CLEAN \
+      >/dev/null) || status=$?
+    [ "$status" -eq 0 ] || fail "the cron command with /BRIDGE ended with status $status on $name"
+    cmp "$dir/NODELIST.$day" "$bridging/$name/expected/NODELIST.$day" || fail "the bridged list of $name differs"
+    left=$(cd "$dir" && ls | sort | tr '\n' ' ')
+    [ "$left" = "NODEDIFF.Z${day:1} NODELIST.$day NODELIST.A${day:1} " ] \
+      || fail "after the cron command with /BRIDGE $name holds: $left"
+  done
+else
+  echo "--- SKIPPED the cron command with /BRIDGE: no published sets at $bridging"
+fi
 echo "package.sh: $deb is sound"

@@ -130,6 +130,14 @@ FRIDAY = datetime.date(2026, 12, 18)
 WHEN = noon(FRIDAY)
 
 
+def archive_name(name, letter="A"):
+    """The archive of a file named by its day's three digits: |letter|, "A"
+    or "Z" for a ZIP archive, in place of the extension's first character,
+    in the case of the name ("nodediff.051" gives "nodediff.a51")."""
+    letter = letter.lower() if name[-3].islower() else letter.upper()
+    return name[:-3] + letter + name[-2:]
+
+
 def make_list(title, body_lines, crc=None):
     """A list: the first line ends with the body's checksum; then the body."""
     body = b"".join(line + b"\r\n" for line in body_lines)
@@ -242,6 +250,22 @@ class ToolCase(unittest.TestCase):
             for name in names:
                 found.add(os.path.relpath(os.path.join(root, name), self.dir))
         return found - self.standin_files
+
+    def one_week(self, diff_in_archive=False, lower_case=False):
+        """The files of one week: the old list of one week before FRIDAY and
+        the difference file of FRIDAY, plain or only inside a stand-in
+        archive whose stored copy is stored.diff; in lower case when asked.
+        Sets and returns self.lists; self.diffs holds the difference file."""
+        old_day, new_day = friday_days(FRIDAY, 1)
+        self.lists, self.diffs = week_chain([old_day, new_day])
+        name = str.lower if lower_case else str
+        self.write(name("NODELIST.%03d" % old_day), self.lists[0])
+        if diff_in_archive:
+            self.write(name(archive_name("NODEDIFF.%03d" % new_day)), b"stand-in archive")
+            self.write("stored.diff", self.diffs[0])
+        else:
+            self.write(name("NODEDIFF.%03d" % new_day), self.diffs[0])
+        return self.lists
 
     def script(self, name, body):
         """An executable shell script, such as a stand-in archiver."""

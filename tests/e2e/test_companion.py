@@ -15,22 +15,13 @@ import subprocess
 import unittest
 import zipfile
 
-from harness import (BANNER, FRIDAY, LAUNCHER, SHARED_DATA, WHEN, WINDOWS, ToolCase, friday_days, have,
+from harness import (BANNER, FRIDAY, LAUNCHER, SHARED_DATA, WHEN, WINDOWS, ToolCase, archive_name, friday_days, have,
                      posix_only, week_chain)
 
 ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")
 DAYS = friday_days(FRIDAY, 2)
 PK = "/PK=tolvane-archiver,tolvane-archiver"
 LEAD = "tolvane-archiver: "
-
-
-def z_name(name):
-    """The ".Znn" archive name of a file name with a three-digit extension."""
-    return name[:-3] + ("z" if name[-3].islower() else "Z") + name[-2:]
-
-
-def a_name(name):
-    return name[:-3] + ("a" if name[-3].islower() else "A") + name[-2:]
 
 
 class CompanionCase(ToolCase):
@@ -66,7 +57,7 @@ class CompanionCase(ToolCase):
     def packed(new_list):
         """What packing the new list leaves: the packer named in /PK asks for
         its archive, which arc makes."""
-        return {a_name(new_list)}
+        return {archive_name(new_list)}
 
     def run_pk(self, args, when=WHEN):
         """Runs the tool with the companion as its unpacker and packer, found
@@ -95,13 +86,14 @@ class ThroughTheTool(CompanionCase):
     def test_old_list_only_inside_a_zip_archive(self):
         lists, diffs = week_chain(DAYS[1:])
         old = "NODELIST.%03d" % DAYS[1]
-        self.zip(z_name(old), [(old, lists[0])])
+        self.zip(archive_name(old, "Z"), [(old, lists[0])])
         self.write("NODEDIFF.%03d" % DAYS[2], diffs[0])
         r = self.run_pk([])
         self.assertEqual(r.status, 0, r)
         self.assertIn("Old nodelist: %s is 1 week old\n" % old, r.out)
         self.assertEqual(self.read("NODELIST.%03d" % DAYS[2]), lists[1])
-        self.assertEqual(self.files(), {z_name(old), old, "NODEDIFF.%03d" % DAYS[2], "NODELIST.%03d" % DAYS[2]}
+        self.assertEqual(self.files(), {archive_name(old, "Z"), old, "NODEDIFF.%03d" % DAYS[2],
+                                        "NODELIST.%03d" % DAYS[2]}
                          | self.packed("NODELIST.%03d" % DAYS[2]))
 
     def test_newest_difference_file_only_inside_a_zip_archive(self):
@@ -109,19 +101,19 @@ class ThroughTheTool(CompanionCase):
         self.write("NODELIST.%03d" % DAYS[0], lists[0])
         self.write("NODEDIFF.%03d" % DAYS[1], diffs[0])
         newest = "NODEDIFF.%03d" % DAYS[2]
-        self.zip(z_name(newest), [(newest, diffs[1])])
+        self.zip(archive_name(newest, "Z"), [(newest, diffs[1])])
         r = self.run_pk(["/KILL"])
         self.assertEqual(r.status, 0, r)
         self.assertIn("Applying edit file: %s\n" % newest, r.out)
         self.assertEqual(self.read("NODELIST.%03d" % DAYS[2]), lists[2])
         self.assertFalse(self.exists(newest))
-        self.assertTrue(self.exists(z_name(newest)))
+        self.assertTrue(self.exists(archive_name(newest, "Z")))
 
     def test_files_and_members_in_lower_case(self):
         lists, diffs = week_chain(DAYS[1:])
         old, diff = "nodelist.%03d" % DAYS[1], "nodediff.%03d" % DAYS[2]
-        self.zip(z_name(old), [(old, lists[0])])
-        self.zip(z_name(diff), [(diff, diffs[0])])
+        self.zip(archive_name(old, "Z"), [(old, lists[0])])
+        self.zip(archive_name(diff, "Z"), [(diff, diffs[0])])
         r = self.run_pk([])
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.read("NODELIST.%03d" % DAYS[2]), lists[1])
@@ -132,7 +124,7 @@ class ThroughTheTool(CompanionCase):
         self.write("NODELIST.%03d" % DAYS[0], lists[0])
         self.write("NODEDIFF.%03d" % DAYS[1], diffs[0])
         other = "NODEDIFF.%03d" % (DAYS[2] - 100)
-        self.zip(z_name("NODEDIFF.%03d" % DAYS[2]), [(other, diffs[1])])
+        self.zip(archive_name("NODEDIFF.%03d" % DAYS[2], "Z"), [(other, diffs[1])])
         before = {name: self.read(name) for name in self.files()}
         r = self.run_pk([])
         self.assertEqual(r.status, 0, r)
@@ -151,13 +143,14 @@ class ThroughTheTool(CompanionCase):
             with self.subTest(switch=switch):
                 for name in self.files():
                     os.remove(self.path(name))
-                self.zip(z_name(old), [(old, lists[0])])
-                self.zip(z_name(diff), [(diff, diffs[0])])
+                self.zip(archive_name(old, "Z"), [(old, lists[0])])
+                self.zip(archive_name(diff, "Z"), [(diff, diffs[0])])
                 r = self.run_pk([switch])
                 self.assertEqual(r.status, 0, r)
                 self.assertIn("Deleting: %s\n" % diff, r.out)
                 new = "NODELIST.%03d" % DAYS[2]
-                self.assertEqual(self.files(), {z_name(old), z_name(diff), new} | self.packed(new))
+                self.assertEqual(self.files(),
+                                 {archive_name(old, "Z"), archive_name(diff, "Z"), new} | self.packed(new))
                 self.assertEqual(self.read("NODELIST.%03d" % DAYS[2]), lists[1])
 
     @posix_only("a real ZIP archive with several members")
@@ -166,13 +159,15 @@ class ThroughTheTool(CompanionCase):
         os.makedirs(self.path("EDIT"))
         self.write("NODELIST.%03d" % DAYS[1], lists[0])
         diff = "NODEDIFF.%03d" % DAYS[2]
-        self.zip("EDIT/" + z_name(diff), [("readme.txt", b"x"), ("week/%d/nodediff.%03d" % (DAYS[2], DAYS[2]),
+        self.zip("EDIT/" + archive_name(diff, "Z"),
+                 [("readme.txt", b"x"), ("week/%d/nodediff.%03d" % (DAYS[2], DAYS[2]),
                                                                    diffs[0])])
         r = self.run_pk(["/E=EDIT\\"])
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.read("NODELIST.%03d" % DAYS[2]), lists[1])
         self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], "NODELIST.%03d" % DAYS[2],
-                                        "EDIT/" + z_name(diff), "EDIT/" + diff} | self.packed("NODELIST.%03d" % DAYS[2]))
+                                        "EDIT/" + archive_name(diff, "Z"), "EDIT/" + diff}
+                         | self.packed("NODELIST.%03d" % DAYS[2]))
 
     @posix_only("a real ZIP archive whose members climb out of the directory")
     def test_members_with_dot_dot_or_absolute_paths_write_nothing_outside(self):
@@ -188,13 +183,13 @@ class ThroughTheTool(CompanionCase):
                 os.makedirs(self.path("EDIT/inner"))
                 os.makedirs(outside)
                 self.write("NODELIST.%03d" % DAYS[1], lists[0])
-                self.zip("EDIT/inner/" + z_name(diff),
+                self.zip("EDIT/inner/" + archive_name(diff, "Z"),
                          [("../evil.txt", b"evil"), (outside + "/evil.txt", b"evil"), (stored, diffs[0])])
                 r = self.run_pk(["/E=EDIT\\INNER\\"])
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(self.read("NODELIST.%03d" % DAYS[2]), lists[1])
                 self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], "NODELIST.%03d" % DAYS[2],
-                                                "EDIT/inner/" + z_name(diff), "EDIT/inner/" + diff}
+                                                "EDIT/inner/" + archive_name(diff, "Z"), "EDIT/inner/" + diff}
                                  | self.packed("NODELIST.%03d" % DAYS[2]))
                 self.assertEqual(os.listdir(outside), [])
 
@@ -215,12 +210,12 @@ class ThroughTheTool(CompanionCase):
                 for name in self.files():
                     os.remove(self.path(name))
                 self.write("NODELIST.%03d" % DAYS[1], lists[0])
-                self.write(z_name(diff), data)
+                self.write(archive_name(diff, "Z"), data)
                 r = self.run_pk([])
                 self.assertEqual(r.status, 2, r)
                 self.assertIn("ABORT -- No valid edit file found\n", r.err)
                 self.assertIn(LEAD + "unzip ended with status", r.err)
-                self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], z_name(diff)})
+                self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], archive_name(diff, "Z")})
 
     @posix_only("unzip along a POSIX PATH")
     def test_missing_unzip_is_named_and_the_week_counts_as_missing(self):
@@ -230,7 +225,7 @@ class ThroughTheTool(CompanionCase):
         diff = "NODEDIFF.%03d" % DAYS[2]
         self.write("NODELIST.%03d" % DAYS[1], lists[0])
         waiting = self.run_pk([])
-        self.zip(z_name(diff), [(diff, diffs[0])])
+        self.zip(archive_name(diff, "Z"), [(diff, diffs[0])])
         os.makedirs(self.path("bin"))
         os.symlink(os.path.abspath(ARCHIVER), self.path("bin/tolvane-archiver"))
         self.standin_files.add("bin/tolvane-archiver")
@@ -239,7 +234,7 @@ class ThroughTheTool(CompanionCase):
         self.assertEqual(r.status, 2, r)
         self.assertEqual(r.err, BANNER + LEAD + "cannot run unzip: not found in the current directory or along PATH\n"
                          + "ABORT -- No valid edit file found\n\n")
-        self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], z_name(diff)})
+        self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], archive_name(diff, "Z")})
 
     @posix_only("Debian's arc reads and packs the ARC archives")
     def test_arc_archive_wins_over_the_zip_archive_and_the_new_list_is_packed(self):
@@ -249,18 +244,18 @@ class ThroughTheTool(CompanionCase):
         old, diff = "NODELIST.%03d" % DAYS[1], "NODEDIFF.%03d" % DAYS[2]
         self.write(old, lists[0])
         self.write(diff, diffs[0])
-        self.assertEqual(subprocess.run(["arc", "a", a_name(diff), diff], cwd=self.dir,
+        self.assertEqual(subprocess.run(["arc", "a", archive_name(diff), diff], cwd=self.dir,
                                         capture_output=True).returncode, 0)
         os.remove(self.path(diff))
         # The ZIP archive of the same day holds a difference file that does not fit.
-        self.zip(z_name(diff), [(diff, b"not this one\r\n")])
+        self.zip(archive_name(diff, "Z"), [(diff, b"not this one\r\n")])
         r = self.run_pk(["/ARCHIVE", "/KILL"])
         self.assertEqual(r.status, 0, r)
         new = "NODELIST.%03d" % DAYS[2]
         self.assertEqual(self.read(new), lists[1])
-        self.assertEqual(self.files(), {old, a_name(diff), z_name(diff), new, a_name(new)})
+        self.assertEqual(self.files(), {old, archive_name(diff), archive_name(diff, "Z"), new, archive_name(new)})
         os.makedirs(self.path("check"))
-        self.assertEqual(subprocess.run(["arc", "x", "../" + a_name(new)], cwd=self.path("check"),
+        self.assertEqual(subprocess.run(["arc", "x", "../" + archive_name(new)], cwd=self.path("check"),
                                         capture_output=True).returncode, 0)
         with open(self.path("check/" + new), "rb") as f:
             self.assertEqual(f.read(), lists[1])

@@ -7,8 +7,8 @@ import subprocess
 import unittest
 
 import harness
-from harness import (BAD_CRC, BANNER, FRIDAY, WARNING_LINE, WHEN, ToolCase, body_lines, first_line, friday_days,
-                     have, posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines, first_line,
+                     friday_days, have, posix_only, week_chain)
 
 DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
@@ -19,9 +19,6 @@ NO_EDIT_FILE = BANNER + "ABORT -- No valid edit file found\n\n"
 CANNOT_CREATE = BANNER + "ABORT -- Unable to create new node list.\n\n"
 CANNOT_WRITE = BANNER + "ABORT -- Unable to write new node list.\n\n"
 
-
-def archive_name(stem, day):
-    return "%s.A%02d" % (stem, day % 100)
 
 
 class FaultCase(ToolCase):
@@ -48,19 +45,6 @@ class FaultCase(ToolCase):
         for name, data in before.items():
             self.assertIn(name, after, "%s was deleted\n%r" % (name, r))
             self.assertEqual(after[name], data, "%s was changed\n%r" % (name, r))
-
-    def one_week(self, diff_in_archive=False):
-        """The old list of one week back and the difference file of the most
-        recent Friday, plain or only inside a stand-in archive whose stored
-        copy is diff.stored."""
-        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
-        self.write("NODELIST.%03d" % OLD_DAY, lists[0])
-        if diff_in_archive:
-            self.write(archive_name("NODEDIFF", NEW_DAY), b"stand-in archive")
-            self.write("diff.stored", diffs[0])
-        else:
-            self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
-        return lists
 
     def two_weeks(self):
         """An old list of two weeks back and both difference files after it."""
@@ -178,13 +162,13 @@ class VanishingInputs(FaultCase):
         lists, diffs = week_chain(DAYS)
         self.write("NODELIST.%03d" % DAYS[0], lists[0])
         self.write("NODEDIFF.%03d" % DAYS[1], diffs[0])
-        self.write(archive_name("NODEDIFF", DAYS[2]), b"stand-in archive")
-        self.write("diff.stored", diffs[1])
-        self.logging_archiver("arc", action='cp diff.stored "$3" && rm -f "$3"')
+        self.write(archive_name("NODEDIFF.%03d" % DAYS[2]), b"stand-in archive")
+        self.write("stored.diff", diffs[1])
+        self.logging_archiver("arc", action='cp stored.diff "$3" && rm -f "$3"')
         r = self.run_tool(["/KILL"], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.read("NODELIST.%03d" % DAYS[1]), lists[1])
-        self.assertTrue(self.exists(archive_name("NODEDIFF", DAYS[2])))
+        self.assertTrue(self.exists(archive_name("NODEDIFF.%03d" % DAYS[2])))
         self.assertTrue(self.exists("NODEDIFF.%03d" % DAYS[1]))
 
     def test_dangling_links_are_not_inputs(self):
@@ -212,7 +196,7 @@ class VanishingInputs(FaultCase):
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 2, r)
         self.assertEqual(r.err, NO_EDIT_FILE)
-        self.assertIn("[%s]" % archive_name("NODEDIFF", NEW_DAY), self.log_of("arc"))
+        self.assertIn("[%s]" % archive_name("NODEDIFF.%03d" % NEW_DAY), self.log_of("arc"))
         self.assert_kept(before, r)
 
 
@@ -275,7 +259,7 @@ class HeaderNeverProved(FaultCase):
 class NewListInTheWay(FaultCase):
     def test_directory_under_the_new_list_name(self):
         self.one_week(diff_in_archive=True)
-        self.logging_archiver("arc", action='cp diff.stored "$3"')
+        self.logging_archiver("arc", action='cp stored.diff "$3"')
         os.makedirs(self.path("NODELIST.%03d" % NEW_DAY))
         before = self.snapshot()
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
@@ -386,13 +370,13 @@ class FailingArchivers(FaultCase):
             with self.subTest(what=what):
                 self.empty_dir()
                 lists = self.one_week(diff_in_archive=True)
-                self.logging_archiver("PKXARC", action='cp diff.stored "$4"')
+                self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
                 self.put_program("PKARC", body, mode)
                 before = self.snapshot()
                 r = self.run_tool(["/PK", "/ARCHIVE", "/KILL"], WHEN)
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(r.err, BANNER + cannot_run("PKARC", why))
-                archive = archive_name("NODELIST", NEW_DAY)
+                archive = archive_name("NODELIST.%03d" % NEW_DAY)
                 report = "Creating archive: %s\n" % archive
                 if reported:
                     report += "Error creating archive -- Processing continues\n"

@@ -29,7 +29,7 @@ import time
 import unittest
 import zipfile
 
-from harness import SAMPLE, WINDOWS, ToolCase, crc16, day_of, week_chain
+from harness import SAMPLE, WINDOWS, ToolCase, archive_name, crc16, day_of, week_chain
 
 BASE_SEED = 20261218
 CASES = int(os.environ.get("TOLVANE_NOTHING_LOST_CASES", "250"))
@@ -102,17 +102,6 @@ def sound_list(data):
     return parse_count(first[first.rindex(b" ") + 1:]) == crc16(body)
 
 
-def archive_of(name):
-    """The archive of the same name: "A" for the first character of the
-    three-character extension."""
-    return name[:-3] + "A" + name[-2:]
-
-
-def zip_of(name):
-    """The name of a ZIP archive as networks publish it: "Z" in place of "A"."""
-    return name[:-3] + "Z" + name[-2:]
-
-
 def zip_bytes(member, data):
     """A ZIP archive holding |data| under the stored name |member|."""
     out = io.BytesIO()
@@ -145,8 +134,17 @@ class Layout:
         r = self.r
         friday = r.choice(FRIDAYS)
         self.when = friday.isoformat() + " 12:00:00"
+        self.bridge = r.random() < 0.4
         weeks = r.choice([1, 1, 2, 2, 3, 4, 5, 6, 6, 7])
+        if self.bridge and r.random() < 0.3:
+            weeks = r.randint(8, 12)
         days = [day_of(friday - datetime.timedelta(weeks=w)) for w in range(weeks, -1, -1)]
+        # Quiet weeks, as a network has them: no difference file, and the
+        # next one made against the list of the last week with changes.
+        quiet = set()
+        if r.random() < 0.5:
+            quiet = {n for n in range(1, len(days)) if r.random() < 0.4}
+        self.active = [n for n in range(len(days)) if n not in quiet]
         self.pk = r.random() < 0.3
         dirs = {kind: (r.choice(["", kind]) if r.random() < 0.4 else "") for kind in ("OLD", "EDIT", "NEW")}
         self.args = []
@@ -156,6 +154,8 @@ class Layout:
         for switch in ("/KILL", "/CLEAN", "/ARCHIVE"):
             if r.random() < 0.5:
                 self.args.append(switch)
+        if self.bridge:
+            self.args.append(r.choice(["/BRIDGE", "/B", "-bri"]))
         if self.companion:
             self.args.append(COMPANION_PK)
         elif self.pk:
@@ -163,19 +163,22 @@ class Layout:
         r.shuffle(self.args)
         self.dirs = dirs
 
-        lists, diffs, complete_only = self.contents(days, sample)
+        lists, diffs, complete_only = self.contents([days[n] for n in self.active], sample, not quiet)
         names = [self.place(dirs["OLD"], "NODELIST.%03d" % days[0], lists[0])]
-        for n, diff in enumerate(diffs, start=1):
-            names.append(self.place(dirs["EDIT"], "NODEDIFF.%03d" % days[n], diff, may_miss=True))
+        states = {}
+        for n, diff in zip(self.active[1:], diffs):
+            states[n] = self.place(dirs["EDIT"], "NODEDIFF.%03d" % days[n], diff, may_miss=True)
+            names.append(states[n])
         self.decoys(days, dirs)
         self.damage(names)
-        self.expect(days, lists, names, complete_only)
+        self.expect(days, lists, names[0], states, complete_only)
 
-    def contents(self, days, sample):
-        """Lists and difference files for |days|: small ones made here or, at
-        times, a set from the project's generator, of which only the newest
-        list is known."""
-        if sample and self.r.random() < 0.25 and len(days) <= 7:
+    def contents(self, days, sample, consecutive):
+        """Lists and difference files for |days|, each difference file made
+        against the list before it: small ones made here or, at times, a set
+        of consecutive weeks from the project's generator, of which only the
+        newest list is known."""
+        if sample and self.r.random() < 0.25 and len(days) <= 7 and consecutive:
             return self.generated(days, sample)
         body = [b",%d,Node_%d,Place_%d,Sysop_%d,1-555-000-%04d,9600,XA" % (n, n, n, n, n)
                 for n in range(1, self.r.randint(3, 40))]
@@ -217,7 +220,7 @@ class Layout:
         with the companion a ZIP archive. Returns the state: "archive", or
         "missing" when the ZIP archive holds another day's file."""
         if not self.companion:
-            self.files[os.path.join(folder, archive_of(name))] = MAGIC + data
+            self.files[os.path.join(folder, archive_name(name))] = MAGIC + data
             return "archive"
         zr = self.zr
         member = name
@@ -233,7 +236,7 @@ class Layout:
             day = int(name[-3:])
             member = name[:-3] + "%03d" % (day + 100 if day + 100 <= 366 else day - 100)
             state = "missing"
-        archive = zip_of(name)
+        archive = archive_name(name, "Z")
         if zr.random() < 0.15:
             archive = archive.lower()
         self.files[os.path.join(folder, archive)] = zip_bytes(member, data)
@@ -269,25 +272,41 @@ class Layout:
             # Another input's contents under this name.
             self.files[target] = self.files[r.choice(sorted(present))]
 
-    def expect(self, days, lists, names, complete_only):
+    def expect(self, days, lists, old_name, states, complete_only):
+        """The outcome of an undamaged layout. |states| holds the state of
+        each week's difference file by its place in |days|; a quiet week has
+        none. The difference file of each week with changes is made against
+        the list of the week with changes before it."""
         if self.damaged:
             return
-        if len(days) > 7 or names[0][2] == "missing":
+        if len(days) > (27 if self.bridge else 7) or old_name[2] == "missing":
             self.expected = (2, None, None)
             return
-        linked = 0
-        for _, _, state in names[1:]:
-            if state == "missing":
-                break
-            linked += 1
-        if linked == 0:
+        top = 0          # the week whose list the chain produces
+        after_gap = False
+        base = 0         # the week whose list the next file is made against
+        for n in range(1, len(days)):
+            if states.get(n, (0, 0, "missing"))[2] == "missing":
+                if not self.bridge:
+                    break
+                after_gap = True
+            else:
+                # Only a file after a gap may be made against another list
+                # than the one below it; it is then not stacked.
+                if after_gap and base != top:
+                    break
+                top, after_gap = n, False
+            if n in states:
+                base = n
+        if top == 0:
             self.expected = (2, None, None)
             return
-        new_name = os.path.join(self.dirs["NEW"], "NODELIST.%03d" % days[linked])
-        if complete_only and linked != len(days) - 1:
+        new_name = os.path.join(self.dirs["NEW"], "NODELIST.%03d" % days[top])
+        newest = self.active.index(top)
+        if complete_only and top != len(days) - 1:
             self.expected = (0, new_name, None)
         else:
-            self.expected = (0, new_name, lists[linked])
+            self.expected = (0, new_name, lists[newest])
 
 
 class NothingLost(ToolCase):
@@ -336,7 +355,7 @@ class NothingLost(ToolCase):
         if gone:
             self.assertEqual(r.status, 0, "files deleted after a failed run: %s\n%s" % (sorted(gone), context))
             self.assertTrue(sound_list(lookup(after, new_list)), "deleted with an unsound new list\n" + context)
-            allowed = {key(p) for p in inputs} | {key(archive_of(p)) for p in inputs}
+            allowed = {key(p) for p in inputs} | {key(archive_name(p)) for p in inputs}
             for name in gone:
                 self.assertIn(key(name), allowed, "%s deleted but not an input\n%s" % (name, context))
         archive = self.archive(r.out)

@@ -4,8 +4,8 @@ import os
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, USAGE, WARNING_LINE, WHEN, ToolCase, day_of, first_line,
-                     friday_days, make_diff, make_list, posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, USAGE, WARNING_LINE, WHEN, ToolCase, archive_name, day_of,
+                     first_line, friday_days, make_diff, make_list, posix_only, week_chain)
 
 
 def names(days):
@@ -206,12 +206,12 @@ class CleanUp(WeeklyRun):
             diffs[0] = diffs[0].replace(b"Test Nodelist for day %03d : " % days[1],
                                         b"Test Nodelist for day %03d : 9" % days[1])
         self.write("NODELIST.%03d" % days[0], lists[0])
-        self.extracting_arc({"NODEDIFF.A%02d" % (days[1] % 100): diffs[0]})
+        self.extracting_arc({archive_name("NODEDIFF.%03d" % days[1]): diffs[0]})
         return days
 
     def test_clean_with_good_checksum_deletes_inputs_and_archives(self):
         days = self.lay_out_extracted_diff()
-        self.write("NODELIST.A%02d" % (days[0] % 100), b"old archive")
+        self.write(archive_name("NODELIST.%03d" % days[0]), b"old archive")
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertEqual(r.out.split("Writing new nodelist: NODELIST.%03d\n" % days[1])[1],
@@ -256,7 +256,7 @@ class CleanUp(WeeklyRun):
         lists, diffs = week_chain(days)
         self.write("NODELIST.%03d" % days[0], lists[0][:-1])
         broken = diffs[0][:diffs[0].rindex(b"C")] + b"C99\r\n"
-        self.extracting_arc({"NODEDIFF.A%02d" % (days[1] % 100): broken})
+        self.extracting_arc({archive_name("NODEDIFF.%03d" % days[1]): broken})
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
         self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODELIST.%03d\n\n" % days[0])

@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, WHEN, ToolCase, friday_days, make_diff, make_list,
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, WHEN, ToolCase, archive_name, friday_days, make_diff, make_list,
                      week_chain)
 
 VALGRIND = os.environ.get("TOLVANE_VALGRIND") or shutil.which("valgrind")
@@ -70,7 +70,7 @@ class Memcheck(ToolCase):
     def test_extracted_with_pk_programs_and_killed(self):
         lists, diffs = week_chain([OLD_DAY, NEW_DAY])
         self.write("NODELIST.%03d" % OLD_DAY, lists[0])
-        self.write("NODEDIFF.A%02d" % (NEW_DAY % 100), b"stand-in archive")
+        self.write(archive_name("NODEDIFF.%03d" % NEW_DAY), b"stand-in archive")
         self.write("stored.diff", diffs[0])
         self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
         r = self.run_checked(["/PK", "/KILL"])
