@@ -151,10 +151,9 @@ bool has_directory_part(const char* name) {
   return std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
 }
 
-// What platform_run_failure tells: set to kNotFound by each search for a
+// What platform_run_failure tells: set to kProgramNotFound by each search for a
 // program, then to the system's reason by a step that fails after it.
-constexpr char kNotFound[] = "not found in the current directory or along PATH";
-const char* run_failure = kNotFound;
+const char* run_failure = kProgramNotFound;
 
 // The host path of the program |name|, or an empty text when there is none.
 // A name with a drive or a separator is mapped and taken as it is; a bare
@@ -162,7 +161,7 @@ const char* run_failure = kNotFound;
 // in each PATH directory in order. The first candidate that is there wins,
 // whether or not it can then be run.
 std::string find_program(const char* name) {
-  run_failure = kNotFound;
+  run_failure = kProgramNotFound;
   if (has_directory_part(name)) return host_path(name);
   if (name[0] == '\0') return std::string();
   if (program_is_there(name)) return name;

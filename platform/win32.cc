@@ -250,11 +250,10 @@ std::string command_tail(const char* const* args, int count) {
   return tail.empty() ? " " : tail;
 }
 
-// What platform_run_failure tells: kNotFound when no program was found, else
+// What platform_run_failure tells: kProgramNotFound when no program was found, else
 // the system's text for the error that stopped it.
-constexpr char kNotFound[] = "not found in the current directory or along PATH";
 char system_reason[256];
-const char* run_failure = kNotFound;
+const char* run_failure = kProgramNotFound;
 
 // Keeps the system's text for |error| as the reason of the failed run.
 void fail_with(DWORD error) {
@@ -274,7 +273,7 @@ void fail_with(DWORD error) {
 HANDLE start(const char* name, const char* const* args, int count, STARTUPINFOA* startup) {
   std::string tail = command_tail(args, count);
   std::string program = find_program(name);
-  run_failure = kNotFound;
+  run_failure = kProgramNotFound;
   if (program.empty()) return nullptr;
   // The child finds its own name first on its command line; a name with a
   // space in it is quoted so that it stays one word. The arguments are not.
