@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/report.h"
 #include "dos/path.h"
 #include "platform/platform.h"
 
@@ -43,6 +44,20 @@ bool ready_to_run(const ProgramArgument* args, int count, HostArguments* host) {
     host->texts[i] = host->forms[i].c_str();
   }
   return true;
+}
+
+// Writes the one line that says why the program |name| could not be run at
+// all, and returns the status of such a run, -1.
+int cannot_run(const char* name, const char* why) {
+  report_error("cannot run %s: %s", name, why);
+  return -1;
+}
+
+// The same for a command line too long to be passed.
+int command_line_too_long(const char* name) {
+  report_error("cannot run %s: its command line is longer than %d characters", name,
+               static_cast<int>(kCommandLineMax));
+  return -1;
 }
 
 bool has_upper_case(const char* text) {
@@ -100,14 +115,16 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
 
 int run_program(const char* name, const ProgramArgument* args, int count) {
   HostArguments host;
-  if (!ready_to_run(args, count, &host)) return -1;
-  return platform_run(name, host.texts.data(), count);
+  if (!ready_to_run(args, count, &host)) return command_line_too_long(name);
+  int status = platform_run(name, host.texts.data(), count);
+  return status == -1 ? cannot_run(name, platform_run_failure()) : status;
 }
 
 int run_program_captured(const char* name, const ProgramArgument* args, int count, size_t limit,
                          std::string* output) {
   output->clear();
   HostArguments host;
-  if (!ready_to_run(args, count, &host)) return -1;
-  return platform_run_captured(name, host.texts.data(), count, limit, output);
+  if (!ready_to_run(args, count, &host)) return command_line_too_long(name);
+  int status = platform_run_captured(name, host.texts.data(), count, limit, output);
+  return status == -1 ? cannot_run(name, platform_run_failure()) : status;
 }

@@ -46,14 +46,16 @@ struct ProgramArgument {
 // the arguments joined by single spaces; one longer than kCommandLineMax
 // runs nothing. Returns 0 when the program ended normally with exit code 0,
 // its exit code or a non-zero value telling how it ended otherwise, and -1
-// when it could not be run at all.
+// when it could not be run at all; then one line on standard error
+// (report_error) names the program and says why: "cannot run arc: not found
+// in the current directory or along PATH".
 int run_program(const char* name, const ProgramArgument* args, int count);
 
 // Runs the program |name| as run_program does, with the same search and the
-// same command-line limit, but with its standard output read into |output|
-// (platform_run_captured; at most |limit| bytes are kept). Returns the
-// status as run_program does, or kRunOutputTooLong when the program wrote
-// more than |limit| bytes.
+// same command-line limit and the same line when it cannot be run, but with
+// its standard output read into |output| (platform_run_captured; at most
+// |limit| bytes are kept). Returns the status as run_program does, or
+// kRunOutputTooLong when the program wrote more than |limit| bytes.
 int run_program_captured(const char* name, const ProgramArgument* args, int count, size_t limit,
                          std::string* output);
 

@@ -121,7 +121,7 @@ bool apply_switch(const char* argument) {
   }
 }
 
-void write_usage() {
+void write_usage(std::FILE* stream) {
   static const char* const kText[17] = {
       "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n",
       "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n",
@@ -141,7 +141,7 @@ void write_usage() {
       "       <pka> -- optional alias for PKARC\n\n",
       "Switch names may be abbreviated to as few as one character.\n",
   };
-  fprintf(stderr, "\n\n%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", kText[0], kText[1], kText[2], kText[3],
+  fprintf(stream, "\n\n%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", kText[0], kText[1], kText[2], kText[3],
           kText[4], kText[5], kText[6], kText[7], kText[8], kText[9], kText[10], kText[11],
           kText[12], kText[13], kText[14], kText[15], kText[16]);
 }

@@ -4,6 +4,7 @@
 #define TOLVANE_CMDLINE_SWITCHES_H_
 
 #include <cstdint>
+#include <cstdio>
 
 // The action code of a switch row: the character code of the switch's
 // letter. PK and X share one code; kNoSwitch stands for no switch.
@@ -53,7 +54,8 @@ int16_t lookup_switch(const char* name, const SwitchEntry* table);
 // into it.
 bool apply_switch(const char* argument);
 
-// Writes the usage screen to standard error in one formatted write.
-void write_usage();
+// Writes the usage screen to |stream| in one formatted write: standard
+// error for an argument that names no switch, standard output for --help.
+void write_usage(std::FILE* stream);
 
 #endif  // TOLVANE_CMDLINE_SWITCHES_H_

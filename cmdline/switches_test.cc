@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -268,14 +269,20 @@ std::string usage_screen() {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(SwitchUsage, ScreenIsWrittenToStandardError) {
+TEST(SwitchUsage, ScreenIsWrittenWholeToTheStreamAskedFor) {
   const std::string expected = usage_screen();
   ASSERT_FALSE(expected.empty()) << "cannot read " << TOLVANE_USAGE_SCREEN;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  write_usage();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  for (bool to_stdout : {false, true}) {
+    SCOPED_TRACE(to_stdout ? "standard output" : "standard error");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    write_usage(to_stdout ? stdout : stderr);
+    std::fflush(stdout);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(to_stdout ? out : err, expected);
+    EXPECT_EQ(to_stdout ? err : out, "");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/report.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "platform/platform.h"
@@ -17,7 +18,7 @@ constexpr size_t kHeadLength = 4;
 constexpr unsigned char kArcMark = 26;
 constexpr const char kUnzip[] = "unzip";
 constexpr const char kArc[] = "arc";
-constexpr const char kMessageLead[] = "tolvane-archiver: ";
+constexpr const char kProgramName[] = "tolvane-archiver";
 // The variables through which unzip and zipinfo take options that change
 // what they write; the programs are run without them.
 constexpr const char* kOptionVariables[] = {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"};
@@ -48,7 +49,7 @@ constexpr int kArcMonthField = 3;
 constexpr int kArcYearField = 4;
 constexpr size_t kMonthLength = 3;
 
-constexpr const char kUsage[] =
+constexpr const char kUsageText[] =
     "usage: tolvane-archiver /r ARCHIVE DIR NAME\n"
     "       tolvane-archiver \"oc a\" ARCHIVE LIST\n"
     "\n"
@@ -67,7 +68,7 @@ constexpr char kZipArchiveLetter = 'Z';
 bool equal(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 void report(const std::string& why) {
-  std::fprintf(stderr, "%s%s\n", kMessageLead, why.c_str());
+  report_error("%s", why.c_str());
 }
 
 // True when |name| is a DOS file name: splitting it into stem and extension
@@ -215,7 +216,7 @@ std::string extract_member(const char* program, const char* const* args, int cou
                            const char* target, const char* what) {
   std::string temporary;
   std::FILE* out = platform_create_temporary(target, &temporary);
-  if (out == nullptr) return std::string("cannot create a file beside ") + target + ": " + platform_error_text();
+  if (out == nullptr) return std::string("cannot write ") + target + ": " + platform_error_text();
   std::string why;
   PlatformChild* child = start(program, args, count, &why);
   if (child != nullptr) {
@@ -342,6 +343,8 @@ CompanionRequest parse_companion_arguments(int count, const char* const* args) {
   CompanionRequest request = {CompanionJob::kWrongArguments, "", "", "", ""};
   if (count == 1 && (equal(args[0], "-h") || equal(args[0], "--help"))) {
     request.job = CompanionJob::kHelp;
+  } else if (count == 1 && equal(args[0], "--version")) {
+    request.job = CompanionJob::kVersion;
   } else if (count == 4 && equal(args[0], "/r")) {
     request = {CompanionJob::kExtract, args[1], args[2], args[3], ""};
   } else if (count == 3 && equal(args[0], "/r")) {
@@ -540,13 +543,18 @@ int run_companion_job(const CompanionRequest& request) {
 }
 
 int companion_main(int count, const char* const* args) {
+  set_program_name(kProgramName);
   CompanionRequest request = parse_companion_arguments(count, args);
   if (request.job == CompanionJob::kHelp) {
-    std::fputs(kUsage, stdout);
+    std::fputs(kUsageText, stdout);
+    return kCompanionDone;
+  }
+  if (request.job == CompanionJob::kVersion) {
+    std::printf("%s -- Version %s.%s\n", kProgramName, kVersionMajor, kVersionMinor);
     return kCompanionDone;
   }
   if (request.job == CompanionJob::kWrongArguments) {
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsageText, error_stream());
     return kCompanionBadUsage;
   }
   std::string problem = companion_request_problem(request);

@@ -17,12 +17,12 @@
 #include "dos/path.h"
 
 // The exit statuses of the companion.
-constexpr int kCompanionDone = 0;       // the job was done (or help was shown)
+constexpr int kCompanionDone = 0;       // the job was done (or help or the version was shown)
 constexpr int kCompanionFailed = 1;     // the job failed; one line on stderr says why
 constexpr int kCompanionBadUsage = 2;   // wrong arguments
 
 // What a command line asks for.
-enum class CompanionJob { kWrongArguments, kHelp, kExtract, kPack };
+enum class CompanionJob { kWrongArguments, kHelp, kVersion, kExtract, kPack };
 
 // A parsed command line. The texts point into the arguments given to
 // parse_companion_arguments and are owned by the caller; those a job does
@@ -36,7 +36,7 @@ struct CompanionRequest {
 };
 
 // Reads the |count| arguments |args| (the program name not among them):
-// "-h" or "--help" alone; "/r" with ARCHIVE, DIR and NAME, or with ARCHIVE
+// "-h" or "--help" alone; "--version" alone; "/r" with ARCHIVE, DIR and NAME, or with ARCHIVE
 // and NAME only (an empty DIR vanishes from a DOS command line); "oc a" with
 // ARCHIVE and LIST, also as the two words "oc" "a" (as a DOS command line
 // splits it). Anything else is kWrongArguments. Values are not checked here.
@@ -129,7 +129,9 @@ int run_companion_job(const CompanionRequest& request);
 
 // The whole program: parses the |count| arguments |args|, shows the usage
 // text (on standard output for help, on standard error for wrong
-// arguments), checks the values and runs the job. Returns the exit status.
+// arguments) or the name and version ("tolvane-archiver -- Version 4.00",
+// on standard output), checks the values and runs the job. Every line on
+// standard error starts with "tolvane-archiver: ". Returns the exit status.
 int companion_main(int count, const char* const* args);
 
 #endif  // TOLVANE_COMPANION_COMPANION_H_

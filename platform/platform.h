@@ -72,6 +72,15 @@ bool platform_local_time(int64_t t, LocalTime* out);
 // when it could not be started at all.
 int platform_run(const char* name, const char* const* args, int count);
 
+// The reason of platform_run_failure for a program that no search found.
+constexpr char kProgramNotFound[] = "not found in the current directory or along PATH";
+
+// Why the last platform_run or platform_run_captured that returned -1 could
+// not run its program, as text without a line end: kProgramNotFound for a
+// name that no search found, else the system's own reason ("Permission
+// denied"). The text is the platform's and holds until the next run.
+const char* platform_run_failure();
+
 // The status of platform_run_captured for a program that wrote more than the
 // caller would keep.
 constexpr int kRunOutputTooLong = -2;

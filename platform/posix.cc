@@ -152,12 +152,17 @@ bool has_directory_part(const char* name) {
   return std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
 }
 
+// What platform_run_failure tells: set to kProgramNotFound by each search for a
+// program, then to the system's reason by a step that fails after it.
+const char* run_failure = kProgramNotFound;
+
 // The host path of the program |name|, or an empty text when there is none.
 // A name with a drive or a separator is mapped and taken as it is; a bare
 // name is looked for under exactly that name in the current directory, then
 // in each PATH directory in order. The first candidate that is there wins,
 // whether or not it can then be run.
 std::string find_program(const char* name) {
+  run_failure = kProgramNotFound;
   if (has_directory_part(name)) return host_path(name);
   if (name[0] == '\0') return std::string();
   if (program_is_there(name)) return name;
@@ -255,7 +260,11 @@ pid_t spawn(const std::string& program, const char* name, const char* const* arg
   for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(args[i]));
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0) return -1;
+  int error = posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ);
+  if (error != 0) {
+    run_failure = std::strerror(error);
+    return -1;
+  }
   return pid;
 }
 
@@ -263,7 +272,10 @@ pid_t spawn(const std::string& program, const char* name, const char* const* arg
 int wait_for(pid_t pid) {
   int wait_status;
   while (waitpid(pid, &wait_status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      run_failure = std::strerror(errno);
+      return -1;
+    }
   }
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   // Killed by a signal: 1 in the high byte, the signal's number in the low.
@@ -289,6 +301,8 @@ bool read_up_to(int fd, size_t limit, std::string* output) {
 
 }  // namespace
 
+const char* platform_run_failure() { return run_failure; }
+
 int platform_run(const char* name, const char* const* args, int count) {
   std::string program = find_program(name);
   if (program.empty()) return -1;
@@ -302,7 +316,10 @@ int platform_run_captured(const char* name, const char* const* args, int count, 
   std::string program = find_program(name);
   if (program.empty()) return -1;
   int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    run_failure = std::strerror(errno);
+    return -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);

@@ -250,12 +250,30 @@ std::string command_tail(const char* const* args, int count) {
   return tail.empty() ? " " : tail;
 }
 
+// What platform_run_failure tells: kProgramNotFound when no program was found, else
+// the system's text for the error that stopped it.
+char system_reason[256];
+const char* run_failure = kProgramNotFound;
+
+// Keeps the system's text for |error| as the reason of the failed run.
+void fail_with(DWORD error) {
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                system_reason, sizeof system_reason, nullptr);
+  // The text ends with a full stop and a line end; a reason in a line has neither.
+  while (length > 0 && std::strchr("\r\n .", system_reason[length - 1]) != nullptr) --length;
+  if (length == 0) length = static_cast<DWORD>(std::snprintf(system_reason, sizeof system_reason, "error %lu",
+                                                        static_cast<unsigned long>(error)));
+  system_reason[length] = '\0';
+  run_failure = system_reason;
+}
+
 // Starts the program |name| with |args| and the standard handles of
 // |startup| (null for the tool's own). Returns the process handle, owned by
 // the caller, or null when no program is found or it cannot be started.
 HANDLE start(const char* name, const char* const* args, int count, STARTUPINFOA* startup) {
   std::string tail = command_tail(args, count);
   std::string program = find_program(name);
+  run_failure = kProgramNotFound;
   if (program.empty()) return nullptr;
   // The child finds its own name first on its command line; a name with a
   // space in it is quoted so that it stays one word. The arguments are not.
@@ -268,6 +286,7 @@ HANDLE start(const char* name, const char* const* args, int count, STARTUPINFOA*
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       startup != nullptr ? startup : &plain, &process)) {
+    fail_with(GetLastError());
     return nullptr;
   }
   CloseHandle(process.hThread);
@@ -299,6 +318,8 @@ bool read_up_to(HANDLE pipe, size_t limit, std::string* output) {
 }
 
 }  // namespace
+
+const char* platform_run_failure() { return run_failure; }
 
 int platform_run(const char* name, const char* const* args, int count) {
   HANDLE process = start(name, args, count, nullptr);

@@ -1,4 +1,8 @@
 #include "diag/abort.h"
+#include "run/help.h"
 #include "run/update.h"
 
-int main(int, char** argv) { end_process(run_update(argv)); }
+int main(int, char** argv) {
+  if (asks_help_or_version(argv)) end_process(answer_help_or_version(argv[1]));
+  end_process(run_update(argv));
+}

@@ -8,6 +8,7 @@
 #include "cmdline/options.h"
 #include "cmdline/switches.h"
 #include "diag/abort.h"
+#include "diag/report.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "engine/checksum.h"
@@ -17,6 +18,7 @@
 #include "platform/platform.h"
 #include "run/bridge.h"
 #include "run/clean_up.h"
+#include "run/help.h"
 
 namespace {
 
@@ -42,14 +44,15 @@ uint16_t running_crc;
 uint16_t verdict;
 
 void write_banner() {
-  fprintf(stderr, "%s -- Version %s.%s\n", "TOLVANE", "4", "00");
-  fprintf(stderr, "Brings a weekly node list up to date from its difference files.\n");
+  FILE* stream = error_stream();
+  write_version_line(stream);
+  fprintf(stream, "Brings a weekly node list up to date from its difference files.\n");
 }
 
 void read_arguments(char** argv) {
   for (char** argument = argv + 1; *argument != nullptr; ++argument) {
     if (!apply_switch(*argument)) {
-      write_usage();
+      write_usage(error_stream());
       end_process(kUsage);
     }
   }
@@ -191,7 +194,7 @@ void finish_new_list(bool is_list) {
   // Nothing a sysop could rely on, and nothing to delete the inputs for.
   if (!is_list && verdict == 0) verdict = 1;
   if (verdict != 0) {
-    fprintf(stderr, "Bad CRC!  One or more input files may have been corrupted\n");
+    fprintf(error_stream(), "Bad CRC!  One or more input files may have been corrupted\n");
     static const char kWarning[] = ";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n";
     write_out(kWarning, sizeof kWarning - 1);
   }

@@ -96,6 +96,8 @@ class Vectors(ToolCase):
         r = self.run_tool(["/PK=nosuch,nosuchpacker"], WHEN, path="/nonexistent")
         self.assertEqual(r.status, 0, r)
         self.assertIn("Error creating archive -- Processing continues\n", r.out)
+        self.assertEqual(r.err, BANNER + "tolvane: cannot run nosuchpacker: "
+                                  "not found in the current directory or along PATH\n")
 
     def test_command_line_limit(self):
         # "arc aw ARCHIVE LIST" with both paths in directories of 48
@@ -112,6 +114,8 @@ class Vectors(ToolCase):
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(self.log_of("arc") is not None, runs, r)
                 self.assertEqual("Error creating archive" in r.out, not runs, r)
+                too_long = "tolvane: cannot run arc: its command line is longer than 125 characters\n"
+                self.assertEqual(r.err, BANNER + ("" if runs else too_long))
 
 
 @posix_only("Debian's arc is a Linux program, and the lower-case member rule is for POSIX hosts")

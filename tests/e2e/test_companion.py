@@ -106,8 +106,6 @@ class CompanionCase(ToolCase):
         out, err = child.communicate(timeout=120)
         return child.returncode, out.decode("latin-1").replace("\r\n", "\n"), \
             err.decode("latin-1").replace("\r\n", "\n")
-        return done.returncode, done.stdout.decode("latin-1").replace("\r\n", "\n"), \
-            done.stderr.decode("latin-1").replace("\r\n", "\n")
 
     def assert_one_line(self, err, part):
         own = [line for line in err.splitlines() if line.startswith(LEAD)]
@@ -251,6 +249,25 @@ class ThroughTheTool(CompanionCase):
                 self.assertIn(LEAD + "unzip ended with status", r.err)
                 self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], archive_name(diff, "Z")})
 
+    @posix_only("unzip along a POSIX PATH")
+    def test_missing_unzip_is_named_and_the_week_counts_as_missing(self):
+        """Without unzip the run ends as it does when the week's file has not
+        come, with one more line on standard error that tells the two apart."""
+        lists, diffs = week_chain(DAYS[1:])
+        diff = "NODEDIFF.%03d" % DAYS[2]
+        self.write("NODELIST.%03d" % DAYS[1], lists[0])
+        waiting = self.run_pk([])
+        self.zip(archive_name(diff, "Z"), [(diff, diffs[0])])
+        os.makedirs(self.path("bin"))
+        os.symlink(os.path.abspath(ARCHIVER), self.path("bin/tolvane-archiver"))
+        self.standin_files.add("bin/tolvane-archiver")
+        r = self.run_tool([PK], WHEN, path=self.path("bin"))
+        self.assertEqual((r.status, r.out), (waiting.status, waiting.out), r)
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.err, BANNER + LEAD + "cannot run unzip (looked for along PATH): No such file or directory\n"
+                         + "ABORT -- No valid edit file found\n\n")
+        self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], archive_name(diff, "Z")})
+
     @posix_only("Debian's arc reads and packs the ARC archives")
     def test_arc_archive_wins_over_the_zip_archive_and_the_new_list_is_packed(self):
         if not have("arc"):
@@ -304,6 +321,37 @@ class ByHand(CompanionCase):
                 self.assertIn("tolvane /PK=tolvane-archiver,tolvane-archiver", shown)
                 self.assertIn("\"oc a\" ARCHIVE LIST", shown)
                 self.assertEqual(quiet, "")
+
+    def test_version(self):
+        got, out, err = self.run_companion(["--version"])
+        self.assertEqual((got, out, err), (0, "tolvane-archiver -- Version 4.00\n", ""))
+        for args in (["--version", "X"], ["-v"], ["--Version"], ["-version"]):
+            with self.subTest(args=args):
+                got, out, err = self.run_companion(args)
+                self.assertEqual((got, out), (2, ""))
+                self.assertIn("\"oc a\" ARCHIVE LIST", err)
+
+    @posix_only("unzip and arc along a POSIX PATH")
+    def test_missing_archiver_is_named_with_its_reason(self):
+        """One line, the archiver's, and nothing written."""
+        self.zip("NODEDIFF.Z79", [("NODEDIFF.079", b"x\r\n")])
+        self.write("NODELIST.072", b"list\r\n")
+        os.makedirs(self.path("bin"))
+        for args, program in ((["/r", "NODEDIFF.A79", "", "NODEDIFF.079"], "unzip"),
+                              (["oc a", "NODELIST.A72", "NODELIST.072"], "arc")):
+            with self.subTest(program=program):
+                got, out, err = self.run_companion(args, path=self.path("bin"))
+                self.assertEqual((got, out), (1, ""))
+                self.assertEqual(err, LEAD + "cannot run %s (looked for along PATH): No such file or directory\n"
+                                 % program)
+                self.assertEqual(self.files(), {"NODEDIFF.Z79", "NODELIST.072"})
+
+    @posix_only("the system's reason for a failed write, as the C library words it on Linux")
+    def test_a_file_that_cannot_be_written_carries_the_reason(self):
+        self.zip("NODEDIFF.Z79", [("NODEDIFF.079", b"x\r\n")])
+        got, out, err = self.run_companion(["/r", "NODEDIFF.A79", "NODIR", "NODEDIFF.079"])
+        self.assertEqual(got, 1)
+        self.assertEqual(err, LEAD + "cannot write NODIR\\NODEDIFF.079: No such file or directory\n")
 
     def test_names_that_could_reach_elsewhere_are_refused(self):
         self.zip("NODEDIFF.Z79", [("NODEDIFF.079", b"x\r\n")])

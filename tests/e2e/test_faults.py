@@ -322,12 +322,20 @@ class CutInputs(FaultCase):
 
 # Stand-in archivers that fail in each way: what it is, the body of the
 # script (None: no program at all) and its file mode.
+# What a failing archiver is, and why it cannot be run at all (None for one
+# that runs and fails).
 FAILING_PROGRAMS = [
-    ("missing", None, None),
-    ("not executable", "exit 0\n", 0o644),
-    ("exits with status 3", "exit 3\n", 0o755),
-    ("stopped by a signal", "kill -9 $$\n", 0o755),
+    ("missing", None, None, "not found in the current directory or along PATH"),
+    ("not executable", "exit 0\n", 0o644, "Permission denied"),
+    ("exits with status 3", "exit 3\n", 0o755, None),
+    ("stopped by a signal", "kill -9 $$\n", 0o755, None),
 ]
+
+
+def cannot_run(program, why):
+    """The line on standard error for an archiver that cannot be run at all;
+    empty for one that ran."""
+    return "tolvane: cannot run %s: %s\n" % (program, why) if why else ""
 
 
 @posix_only("the failing programs are shell scripts, modes and signals; test_windows fails Windows programs")
@@ -339,7 +347,7 @@ class FailingArchivers(FaultCase):
     def test_failing_unpacker_gives_up_the_day(self):
         for pk in (False, True):
             program = "PKXARC" if pk else "arc"
-            for what, body, mode in FAILING_PROGRAMS:
+            for what, body, mode, why in FAILING_PROGRAMS:
                 with self.subTest(program=program, what=what):
                     self.empty_dir()
                     self.one_week(diff_in_archive=True)
@@ -348,7 +356,7 @@ class FailingArchivers(FaultCase):
                     args = (["/PK"] if pk else []) + ["/KILL", "/CLEAN"]
                     r = self.run_tool(args, WHEN, path=self.path("nowhere"))
                     self.assertEqual(r.status, 2, r)
-                    self.assertEqual(r.err, NO_EDIT_FILE)
+                    self.assertEqual(r.err, BANNER + cannot_run(program, why) + NO_EDIT_FILE[len(BANNER):])
                     self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
                     self.assert_kept(before, r)
                     self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
@@ -357,8 +365,8 @@ class FailingArchivers(FaultCase):
         """The packer's failure is reported and the run ends well; /KILL then
         deletes only the file this run extracted."""
         programs = [entry + (True,) for entry in FAILING_PROGRAMS]
-        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, False))
-        for what, body, mode, reported in programs:
+        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, None, False))
+        for what, body, mode, why, reported in programs:
             with self.subTest(what=what):
                 self.empty_dir()
                 lists = self.one_week(diff_in_archive=True)
@@ -367,7 +375,7 @@ class FailingArchivers(FaultCase):
                 before = self.snapshot()
                 r = self.run_tool(["/PK", "/ARCHIVE", "/KILL"], WHEN)
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.err, BANNER)
+                self.assertEqual(r.err, BANNER + cannot_run("PKARC", why))
                 archive = archive_name("NODELIST.%03d" % NEW_DAY)
                 report = "Creating archive: %s\n" % archive
                 if reported:

@@ -174,12 +174,15 @@ class FileNames(WindowsCase):
 
 
 # Archiver programs that fail in Windows ways: the settings of the stand-in
-# (None: a text file under the program's name, which Windows cannot run).
+# (None: a text file under the program's name, which Windows cannot run),
+# and why the program cannot be run at all: the exact reason, SYSTEM_REASON
+# for the system's own wording, None for a program that ran.
+SYSTEM_REASON = object()
 FAILING = [
-    ("missing", None, None),
-    ("not a program", "arc.com", None),
-    ("exits with status 3", "arc.exe", 3),
-    ("ends with an exception code", "arc.exe", 0xC0000005),
+    ("missing", None, None, "not found in the current directory or along PATH"),
+    ("not a program", "arc.com", None, SYSTEM_REASON),
+    ("exits with status 3", "arc.exe", 3, None),
+    ("ends with an exception code", "arc.exe", 0xC0000005, None),
 ]
 
 
@@ -192,27 +195,41 @@ class FailingPrograms(WindowsCase):
         else:
             self.standin(program.replace("arc", name), [("status", str(status))])
 
+    def assert_reason(self, err, name, why):
+        """|err| (what came between the banner and any ABORT) is the line for
+        the program |name| that could not be run because of |why|, or
+        nothing when |why| is None."""
+        if why is None:
+            self.assertEqual(err, "")
+        elif why is SYSTEM_REASON:
+            self.assertRegex(err, r"^tolvane: cannot run %s: \S[^\n]*[^.\n]\n$" % name)
+        else:
+            self.assertEqual(err, "tolvane: cannot run %s: %s\n" % (name, why))
+
     def test_failing_unpacker_gives_up_the_day(self):
-        for what, program, status in FAILING:
+        for what, program, status, why in FAILING:
             with self.subTest(what=what):
                 self.empty_dir()
                 self.one_week(diff_in_archive=True)
                 self.put(program, status)
                 r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
                 self.assertEqual(r.status, 2, r)
-                self.assertEqual(r.err, NO_EDIT_FILE)
+                self.assertTrue(r.err.startswith(BANNER) and r.err.endswith(NO_EDIT_FILE[len(BANNER):]), r)
+                self.assert_reason(r.err[len(BANNER):-len(NO_EDIT_FILE) + len(BANNER)], "arc", why)
                 self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
                 self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
                 self.assertTrue(self.exists(archive_name("NODEDIFF.%03d" % NEW_DAY)))
 
     def test_failing_packer_is_reported_and_the_run_ends_well(self):
-        for what, program, status in FAILING:
+        for what, program, status, why in FAILING:
             with self.subTest(what=what):
                 self.empty_dir()
                 lists = self.one_week()
                 self.put(program, status, name="PKARC")
                 r = self.run_tool(["/PK", "/A"], WHEN)
                 self.assertEqual(r.status, 0, r)
+                self.assertTrue(r.err.startswith(BANNER), r)
+                self.assert_reason(r.err[len(BANNER):], "PKARC", why)
                 self.assertTrue(r.out.endswith("Creating archive: NODELIST.A%02d\n"
                                                "Error creating archive -- Processing continues\n" % (NEW_DAY % 100)), r)
                 self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])
