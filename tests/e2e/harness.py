@@ -106,6 +106,9 @@ USAGE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
 with open(USAGE_FILE, "rb") as _usage:
     USAGE = _usage.read().decode("latin-1")
 
+# Where an unfinished new list stays: the list's stem with the extension "$$$".
+UNFINISHED = "NODELIST.$$$"
+
 BAD_CRC = "Bad CRC!  One or more input files may have been corrupted\n"
 WARNING_LINE = b";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n"
 
@@ -310,7 +313,9 @@ class ToolCase(unittest.TestCase):
 
         def limits():
             if file_limit is not None:
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                # The signal as a shell leaves it: a tool that does not see to
+                # it is killed by the write that passes the limit.
+                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
 
         command = list(launcher or []) + LAUNCHER + [TOLVANE] + list(args)
