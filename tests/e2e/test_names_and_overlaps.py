@@ -64,12 +64,12 @@ class Case(ToolCase):
         return found
 
 
-@posix_only("symbolic links and pipes")
 class NewListName(Case):
     """Whatever stands under the new list's name, the list is written whole
     into the directory and takes the name by a rename, which replaces a link
     itself and never writes where it points."""
 
+    @posix_only("symbolic links")
     def test_link_to_dev_null_with_clean(self):
         lists, _ = self.one_week()
         os.symlink("/dev/null", self.path(NEW_LIST))
@@ -80,6 +80,7 @@ class NewListName(Case):
         self.assertEqual(sorted(os.listdir(self.dir)), [NEW_LIST])
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
 
+    @posix_only("symbolic links and pipes")
     def test_dangling_link_and_pipe(self):
         outside = self.path("outside")
         for kind in ("dangling link", "pipe"):
