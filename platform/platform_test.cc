@@ -192,7 +192,8 @@ TEST_F(PlatformRun, CurrentDirectoryThenPathInOrder) {
   test_put_program(test_program_file("p2/only1"), "p2");
   test_put_program(test_program_file("p2/only2"), "p2");
   fs::create_directory(test_program_file("p1/only2"));  // a directory is no program
-  set_path(dir_ + "/nothing-here" + kTestPathSeparator + dir_ + "/p1" + kTestPathSeparator + dir_ + "/p2/");
+  // Short enough for Windows, which reads only the first 127 characters.
+  set_path(std::string("nothing-here") + kTestPathSeparator + "p1" + kTestPathSeparator + dir_ + "/p2/");
   EXPECT_EQ(platform_run("tprog", nullptr, 0), 0);
   EXPECT_EQ(platform_run("only1", nullptr, 0), 0);
   EXPECT_EQ(platform_run("only2", nullptr, 0), 0);
