@@ -320,8 +320,10 @@ class ToolCase(unittest.TestCase):
         def limits():
             if file_limit is not None:
                 # The signal as a shell leaves it: a tool that does not see to
-                # it is killed by the write that passes the limit.
-                signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+                # it is killed by the write that passes the limit. A Windows
+                # program knows no such signal; the emulator that runs it does,
+                # and is spared it.
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN if WINDOWS else signal.SIG_DFL)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
 
         command = list(launcher or []) + LAUNCHER + [TOLVANE] + list(args)
