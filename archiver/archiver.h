@@ -28,13 +28,27 @@ int pack_list(const ArchiverChoice& choice, const char* archive_path, const char
 // as given (an empty one stays an empty argument). When the archive is on
 // disk under an all-lower-case name, the wanted file's name (its last
 // component) is passed in lower case, as archives made on such hosts hold
-// their members. Returns the status of run_program.
+// their members. The archive is handed over as the regular file that its
+// name stands for; when only something else stands there (a directory, a
+// pipe, a device), nothing is run. Returns the status of run_program, or -1
+// when nothing was run.
 int unpack_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                 const char* extension);
 
-// One argument of a program: a plain word, or a DOS path, which the program
-// receives in the host's form.
-enum class ArgumentKind { kWord, kDosPath };
+// Extracts the file named by |dir|, |stem| and |extension| from
+// |archive_path| as unpack_file does, but only into a name under which
+// nothing stands, in any case; otherwise nothing is run. When the unpacker
+// fails or cannot be run, or leaves something other than a regular file
+// under that name, whatever stands there afterwards is removed. Returns 0
+// when the unpacker succeeded and a regular file stands under the name, and
+// a non-zero status otherwise.
+int extract_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
+                 const char* extension);
+
+// One argument of a program: a plain word, a DOS path, which the program
+// receives in the host's form, or the DOS path of a file to be read, which
+// it receives as the regular file that the name stands for.
+enum class ArgumentKind { kWord, kDosPath, kDosInput };
 struct ProgramArgument {
   const char* text;
   ArgumentKind kind;

@@ -41,6 +41,53 @@ bool platform_find_first(const char* dos_pattern, char* name);
 // would read. Returns 0 on success, -1 on failure.
 int platform_delete(const char* dos_path);
 
+// The host path that |dos_path| names when it is to be read as an input:
+// written into |host| (kHostPathSize bytes) as platform_host_path does, but
+// the last component stands only for a regular file, as for platform_open
+// with "rb". A name that fits no regular file is kept as written.
+void platform_host_file_path(const char* dos_path, char* host);
+
+// What stands under a name on disk. A symbolic link is not followed: it is
+// kOther, whatever it points to.
+enum class NameKind { kAbsent, kRegularFile, kDirectory, kOther };
+
+// What stands under the name |dos_path| names (matched as
+// platform_host_path matches it).
+NameKind platform_name_kind(const char* dos_path);
+
+// Removes whatever stands under the name |dos_path| names: a file, a link
+// itself (never what it points to), a pipe, or an empty directory. Returns 0
+// on success, -1 when nothing was removed.
+int platform_remove(const char* dos_path);
+
+// Creates the file |dos_path| for writing in binary mode, only when nothing
+// at all stands under that name (not even a link, which is never followed).
+// Returns the stream, owned by the caller, or null when the name is taken
+// or the file cannot be created.
+FILE* platform_create_exclusive(const char* dos_path);
+
+// Gives the file |from| the name |to| in one step, replacing what stood
+// under |to|: a file, or a link itself, never what a link points to. A
+// directory under |to| is not replaced. Returns 0 on success, -1 on failure
+// (then both names are as they were).
+int platform_replace(const char* from, const char* to);
+
+// The result of platform_lock_directory.
+enum class DirectoryLock { kHeld, kBusy, kUnavailable };
+
+// Takes the host's exclusive lock of the directory |dos_dir| (empty: the
+// current directory) for the rest of the process, without waiting; the
+// lock ends with the process and is not handed to the programs it runs.
+// Returns kHeld when this process holds it now, kBusy when another process
+// holds it, kUnavailable when the host cannot lock there (no such
+// directory, a file system without locks).
+DirectoryLock platform_lock_directory(const char* dos_dir);
+
+// Makes a write that would pass the host's file-size limit fail with an
+// error, as any failed write does, instead of ending the process. Programs
+// that the process runs get the host's default again.
+void platform_report_oversized_writes();
+
 // True when both DOS paths name the same existing file on disk (the same
 // file under two names counts too); false when they differ or either is
 // absent.

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -219,6 +221,77 @@ bool platform_find_first(const char* dos_pattern, char* name) {
 
 int platform_delete(const char* dos_path) {
   return unlink(host_path(dos_path, Names::kRegularFile).c_str()) == 0 ? 0 : -1;
+}
+
+void platform_host_file_path(const char* dos_path, char* host) {
+  std::string result = host_path(dos_path, Names::kRegularFile);
+  size_t n = result.size() < kHostPathSize ? result.size() : kHostPathSize - 1;
+  std::memcpy(host, result.data(), n);
+  host[n] = '\0';
+}
+
+NameKind platform_name_kind(const char* dos_path) {
+  struct stat st;
+  if (lstat(host_path(dos_path).c_str(), &st) != 0) return NameKind::kAbsent;
+  if (S_ISREG(st.st_mode)) return NameKind::kRegularFile;
+  if (S_ISDIR(st.st_mode)) return NameKind::kDirectory;
+  return NameKind::kOther;
+}
+
+int platform_remove(const char* dos_path) {
+  std::string host = host_path(dos_path);
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return -1;
+  int done = S_ISDIR(st.st_mode) ? rmdir(host.c_str()) : unlink(host.c_str());
+  return done == 0 ? 0 : -1;
+}
+
+FILE* platform_create_exclusive(const char* dos_path) {
+  // The mode is what fopen gives a new file; the umask applies.
+  constexpr mode_t kNewFileMode = 0666;
+  int fd = open(host_path(dos_path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) close(fd);
+  return stream;
+}
+
+int platform_replace(const char* from, const char* to) {
+  return rename(host_path(from).c_str(), host_path(to).c_str()) == 0 ? 0 : -1;
+}
+
+// The lock is taken on the directory itself, so that no lock file is left
+// behind and nothing can be planted in its place. The descriptor stays open
+// (and the lock held) until the process ends; it is closed in the programs
+// the process runs.
+DirectoryLock platform_lock_directory(const char* dos_dir) {
+  std::string dir = host_path(dos_dir);
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DirectoryLock::kUnavailable;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return busy ? DirectoryLock::kBusy : DirectoryLock::kUnavailable;
+  }
+  return DirectoryLock::kHeld;
+}
+
+namespace {
+
+void let_the_write_fail(int) {}
+
+}  // namespace
+
+// A handler that does nothing rather than SIG_IGN: the write past the limit
+// then fails with EFBIG all the same, and unlike an ignored signal a caught
+// one is back to its default in a program that the process runs.
+void platform_report_oversized_writes() {
+  struct sigaction action {};
+  action.sa_handler = let_the_write_fail;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &action, nullptr);
 }
 
 bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {

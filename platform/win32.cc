@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <cstdlib>
@@ -195,6 +196,78 @@ bool platform_find_first(const char* dos_pattern, char* name) {
 }
 
 int platform_delete(const char* dos_path) { return DeleteFileA(dos_path) ? 0 : -1; }
+
+void platform_host_file_path(const char* dos_path, char* host) { platform_host_path(dos_path, host); }
+
+NameKind platform_name_kind(const char* dos_path) {
+  DWORD attributes = GetFileAttributesA(dos_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return absent ? NameKind::kAbsent : NameKind::kOther;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NameKind::kOther;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NameKind::kDirectory;
+  return NameKind::kRegularFile;
+}
+
+int platform_remove(const char* dos_path) {
+  DWORD attributes = GetFileAttributesA(dos_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+  bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  BOOL done = directory ? RemoveDirectoryA(dos_path) : DeleteFileA(dos_path);
+  return done ? 0 : -1;
+}
+
+// CREATE_NEW fails on any name that is taken, a link among them; the link
+// is never followed.
+FILE* platform_create_exclusive(const char* dos_path) {
+  HANDLE file = CreateFileA(dos_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(fd, "wb");
+  if (stream == nullptr) _close(fd);
+  return stream;
+}
+
+int platform_replace(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+namespace {
+
+// Windows locks files, not directories: the lock is taken on this hidden
+// file in the directory, which goes again when the last process that has it
+// open ends. No search of the tool fits its name.
+constexpr char kLockFileName[] = "TOLVANE.LCK";
+
+}  // namespace
+
+DirectoryLock platform_lock_directory(const char* dos_dir) {
+  std::string path = dos_dir;
+  if (!path.empty() && !is_separator(path.back()) && path.back() != ':') path += '\\';
+  path += kLockFileName;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return DirectoryLock::kUnavailable;
+  OVERLAPPED whole{};
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+    // The handle is not inherited and stays open until the process ends.
+    return DirectoryLock::kHeld;
+  }
+  bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+  CloseHandle(file);
+  return busy ? DirectoryLock::kBusy : DirectoryLock::kUnavailable;
+}
+
+// Windows has no file-size signal: a failed write already fails.
+void platform_report_oversized_writes() {}
 
 bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {
   BY_HANDLE_FILE_INFORMATION info[2];

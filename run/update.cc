@@ -19,6 +19,7 @@
 #include "run/bridge.h"
 #include "run/clean_up.h"
 #include "run/help.h"
+#include "run/new_list_file.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ int16_t weeks_back;
 int newest_day;
 ListSource* chain_head;
 char new_list_path[kPathSize];
+// Where the new list is written until it is whole.
+char unfinished_path[kPathSize];
 FILE* output_stream;
 uint16_t expected_crc;
 uint16_t running_crc;
@@ -114,8 +117,10 @@ void create_new_list() {
   format_day_extension(extension_text, newest_day);
   bool whole = compose_path(new_list_path, nullptr, options.new_dir, options.list_stem, extension_text);
   // Never write over an input, nor under a name that had to be cut short.
-  if (!whole || names_an_input(new_list_path)) abort_run(kFatal, "Unable to create new node list.\n");
-  output_stream = platform_open(new_list_path, "wb");
+  if (!whole || names_an_input(new_list_path) || !new_list_name_usable(new_list_path)) {
+    abort_run(kFatal, "Unable to create new node list.\n");
+  }
+  output_stream = create_unfinished_list(new_list_path, unfinished_path);
   if (output_stream == nullptr) abort_run(kFatal, "Unable to create new node list.\n");
   setvbuf(output_stream, nullptr, _IONBF, 0);
   printf("Writing new nodelist: %s\n", new_list_path);
@@ -202,7 +207,9 @@ void finish_new_list(bool is_list) {
   write_gathered();
   FILE* stream = output_stream;
   output_stream = nullptr;
-  if (fclose(stream) != 0) abort_run(kFatal, "Unable to write new node list.\n");
+  ListFileEnd end = finish_new_list_file(stream, unfinished_path, new_list_path);
+  if (end == ListFileEnd::kNotWritten) abort_run(kFatal, "Unable to write new node list.\n");
+  if (end == ListFileEnd::kNotNamed) abort_run(kFatal, "Unable to create new node list.\n");
 }
 
 void make_archive() {
@@ -231,6 +238,9 @@ int run_update(char** argv) {
   write_banner();
   reset_options();
   read_arguments(argv);
+  if (!lock_new_list_directory(options.new_dir)) {
+    abort_run(kBusy, "Another run is busy in the new list's directory; try again later\n");
+  }
   find_old_list();
   link_difference_files();
   create_new_list();

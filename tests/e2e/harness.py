@@ -106,6 +106,9 @@ USAGE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
 with open(USAGE_FILE, "rb") as _usage:
     USAGE = _usage.read().decode("latin-1")
 
+# Where an unfinished new list stays: the list's stem with the extension "$$$".
+UNFINISHED = "NODELIST.$$$"
+
 BAD_CRC = "Bad CRC!  One or more input files may have been corrupted\n"
 WARNING_LINE = b";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n"
 
@@ -311,10 +314,9 @@ class ToolCase(unittest.TestCase):
         with open(log) as f:
             return f.read()
 
-    def run_tool(self, args, when, zone="UTC0", path=None, file_limit=None, env_extra=None, launcher=None):
-        """Runs the tool at local time |when| ("YYYY-MM-DD hh:mm:ss"), with
-        the program list |launcher| (such as valgrind and its options), when
-        given, in front of the command."""
+    def tool_env(self, when, zone="UTC0", path=None, env_extra=None):
+        """The environment of a run at local time |when| ("YYYY-MM-DD
+        hh:mm:ss") in |zone|, with the program search |path|."""
         env = dict(os.environ)
         env["TZ"] = zone
         env["PATH"] = path if path is not None else "/usr/bin:/bin"
@@ -331,25 +333,62 @@ class ToolCase(unittest.TestCase):
         env["ASAN_OPTIONS"] = "verify_asan_link_order=0:" + env.get("ASAN_OPTIONS", "")
         if env_extra:
             env.update(env_extra)
+        return env
+
+    def run_tool(self, args, when, zone="UTC0", path=None, file_limit=None, env_extra=None, launcher=None):
+        """Runs the tool at local time |when| ("YYYY-MM-DD hh:mm:ss"), with
+        the program list |launcher| (such as valgrind and its options), when
+        given, in front of the command."""
+        env = self.tool_env(when, zone, path, env_extra)
 
         def limits():
             if file_limit is not None:
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                # The signal as a shell leaves it: a tool that does not see to
+                # it is killed by the write that passes the limit. A Windows
+                # program knows no such signal; the emulator that runs it does,
+                # and is spared it.
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN if WINDOWS else signal.SIG_DFL)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
 
         command = list(launcher or []) + LAUNCHER + [TOLVANE] + list(args)
         done = subprocess.run(command, cwd=self.dir, env=env, capture_output=True, timeout=120,
                               preexec_fn=limits)
-        # The clock library reports on standard error when a process started
-        # under wine cannot open the shared clock of the one that started it
-        # (it has ended); the fake time itself still holds, and its notices
-        # are not the tool's output.
-        raw_err = b"".join(line for line in done.stderr.splitlines(keepends=True)
-                           if not line.startswith(b"libfaketime: "))
-        out, err = done.stdout.decode("latin-1"), raw_err.decode("latin-1")
-        if WINDOWS:
-            out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
-        return Result(done.returncode, out, err, done.stdout, raw_err)
+        return tool_result(done.returncode, done.stdout, done.stderr)
+
+    def start_tool(self, args, when, path=None):
+        """Starts the tool as run_tool runs it, without waiting; finish_tool
+        waits for it. The run is killed when the case ends."""
+        command = LAUNCHER + [TOLVANE] + list(args)
+        started = subprocess.Popen(command, cwd=self.dir, env=self.tool_env(when, path=path),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def stop():
+            if started.poll() is None:
+                started.kill()
+            started.communicate()
+        self.addCleanup(stop)
+        return started
+
+    @staticmethod
+    def finish_tool(started, timeout=60):
+        """Waits at most |timeout| seconds for a run from start_tool."""
+        stdout, stderr = started.communicate(timeout=timeout)
+        return tool_result(started.returncode, stdout, stderr)
+
+
+def tool_result(status, stdout, stderr):
+    """The Result of a run with |status| that wrote the bytes |stdout| and
+    |stderr|."""
+    # The clock library reports on standard error when a process started
+    # under wine cannot open the shared clock of the one that started it
+    # (it has ended); the fake time itself still holds, and its notices
+    # are not the tool's output.
+    raw_err = b"".join(line for line in stderr.splitlines(keepends=True)
+                       if not line.startswith(b"libfaketime: "))
+    out, err = stdout.decode("latin-1"), raw_err.decode("latin-1")
+    if WINDOWS:
+        out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
+    return Result(status, out, err, stdout, raw_err)
 
 
 def friday_days(last_friday, weeks):

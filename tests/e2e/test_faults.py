@@ -7,8 +7,8 @@ import subprocess
 import unittest
 
 import harness
-from harness import (BAD_CRC, BANNER, FRIDAY, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines, first_line,
-                     friday_days, have, posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, UNFINISHED, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines,
+                     first_line, friday_days, have, posix_only, week_chain)
 
 DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
@@ -220,9 +220,9 @@ class InputsAreRegularFiles(FaultCase):
         self.assertEqual(self.read("NODELIST.064"), lists[1])
 
     def test_directory_under_the_old_list_name_gives_up_that_week(self):
-        """The probe finds NODELIST.Z57 and the unpacker ends well without
-        writing anything: the directory NODELIST.057 is not the old list, so
-        the week before is tried."""
+        """The probe finds NODELIST.Z57, but nothing is extracted into a name
+        under which something stands: the directory NODELIST.057 is not the
+        old list, so the week before is tried."""
         lists, diffs = week_chain([50, 57, 64])
         os.mkdir(self.path("NODELIST.057"))
         self.write("NODELIST.Z57", b"not an archive of ours")
@@ -233,7 +233,7 @@ class InputsAreRegularFiles(FaultCase):
         before = self.snapshot()
         r = self.run_tool([], self.WHEN_1988, path=self.dir)
         self.assertEqual(r.status, 0, r)
-        self.assertIn("[NODELIST.A57]", self.log_of("arc"))
+        self.assertIsNone(self.log_of("arc"))
         self.assertTrue(r.out.startswith("Old nodelist: NODELIST.050 is 2 weeks old\n"), r)
         self.assertEqual(self.read("NODELIST.064"), lists[2])
         self.assert_kept(before, r)
@@ -252,8 +252,10 @@ class HeaderNeverProved(FaultCase):
         self.assertEqual(r.status, 3, r)
         self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODEDIFF.%03d\n\n" % NEW_DAY)
         self.assert_kept(before, r)
-        # What was written before the abort stays, without the end mark.
-        self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), first_line(old) + b"a\r\nb\r\n")
+        # What was written before the abort stays, without the end mark, under
+        # the unfinished name only.
+        self.assertEqual(self.read(UNFINISHED), first_line(old) + b"a\r\nb\r\n")
+        self.assertFalse(self.exists("NODELIST.%03d" % NEW_DAY))
 
 
 class NewListInTheWay(FaultCase):
@@ -283,7 +285,8 @@ class NewListInTheWay(FaultCase):
         self.assertEqual(r.err, CANNOT_WRITE)
         self.assertNotIn("Deleting", r.out)
         self.assert_kept(before, r)
-        self.assertLessEqual(len(self.read("NODELIST.%03d" % NEW_DAY)), limit)
+        self.assertLessEqual(len(self.read(UNFINISHED)), limit)
+        self.assertFalse(self.exists("NODELIST.%03d" % NEW_DAY))
 
 
 class CutInputs(FaultCase):

@@ -12,6 +12,13 @@ archives, as ZIP archives (".Znn") read by the real unzip, their members at
 times in lower case, under a folder, or of another day (the week is then
 missing). Nothing may appear outside the case's directory.
 
+On POSIX hosts some cases also find a symbolic link (to /dev/null, or
+dangling, pointing outside the case) or a pipe planted where the new list
+goes or where a file is to be extracted, and in some a second run starts
+while the first one is inside an archiver: it must end at once with status
+4, touching nothing. An aborted run may leave its unfinished list as
+NODELIST.$$$ beside the new list's name, and only then.
+
 Every case has its own seed; a failure names it. To rerun one case:
   TOLVANE_NOTHING_LOST_SEED=<seed> python3 -m unittest test_nothing_lost
 TOLVANE_NOTHING_LOST_CASES sets how many cases run (default 250); the run
@@ -23,13 +30,15 @@ import io
 import os
 import random
 import shutil
+import stat
 import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
 
-from harness import SAMPLE, WINDOWS, ToolCase, archive_name, crc16, day_of, week_chain
+import harness
+from harness import BANNER, SAMPLE, WINDOWS, ToolCase, archive_name, crc16, day_of, week_chain
 
 BASE_SEED = 20261218
 CASES = int(os.environ.get("TOLVANE_NOTHING_LOST_CASES", "250"))
@@ -41,23 +50,33 @@ COMPANION_PK = "/PK=tolvane-archiver,tolvane-archiver"
 FRIDAYS = [datetime.date(2026, 12, 18), datetime.date(2027, 1, 8), datetime.date(2028, 3, 3)]
 MAGIC = b"STANDIN\n"
 
+# Where a case asks for a second run: the first time any stand-in archiver
+# runs, it runs the tool once more, with the same arguments in the same
+# directory, and writes that run's status to $OVERLAP_STATUS and its output
+# beside it.
+OVERLAP_HOOK = """[ -n "$OVERLAP_STATUS" ] && [ ! -e "$OVERLAP_STATUS" ] && {
+  env -u OVERLAP_STATUS "$OVERLAP_TOOL" $OVERLAP_ARGS >"$OVERLAP_STATUS.out" 2>"$OVERLAP_STATUS.err"
+  echo $? >"$OVERLAP_STATUS"; }
+"""
+BUSY = BANNER + "ABORT -- Another run is busy in the new list's directory; try again later\n\n"
+
 # Stand-in archivers: an archive is MAGIC followed by the one file it holds.
 STAND_INS = {
     "arc": """#!/bin/sh
-case "$1" in
+""" + OVERLAP_HOOK + """case "$1" in
 ew) [ "$(head -c 8 "$2" 2>/dev/null)" = STANDIN ] || exit 1; tail -c +9 "$2" > "$3" ;;
 aw) { echo STANDIN; cat "$3"; } > "$2" ;;
 *) exit 2 ;;
 esac
 """,
     "PKXARC": """#!/bin/sh
-[ "$1" = /r ] || exit 2
+""" + OVERLAP_HOOK + """[ "$1" = /r ] || exit 2
 [ "$(head -c 8 "$2" 2>/dev/null)" = STANDIN ] || exit 1
 out="$4"; [ -n "$3" ] && out="$3/$4"
 tail -c +9 "$2" > "$out"
 """,
     "PKARC": """#!/bin/sh
-[ "$1" = "oc a" ] || exit 2
+""" + OVERLAP_HOOK + """[ "$1" = "oc a" ] || exit 2
 { echo STANDIN; cat "$3"; } > "$2"
 """,
 }
@@ -126,6 +145,10 @@ class Layout:
         self.zr = random.Random(seed * 7919 + 1)
         self.companion = companion_usable() and self.zr.random() < 0.35
         self.files = {}          # relative path -> bytes
+        # relative path -> "fifo", "outside" (a dangling link to a name beside
+        # the cases), or the target of a symbolic link
+        self.plants = {}
+        self.overlap = False     # whether a second run starts inside an archiver
         self.damaged = False
         self.expected = None     # (status, new list path, bytes) when known
         self.build(sample)
@@ -172,6 +195,9 @@ class Layout:
         self.decoys(days, dirs)
         self.damage(names)
         self.expect(days, lists, names[0], states, complete_only)
+        if not WINDOWS:
+            self.plant(days, names)
+            self.overlap = not self.companion and self.zr.random() < 0.25
 
     def contents(self, days, sample, consecutive):
         """Lists and difference files for |days|, each difference file made
@@ -252,6 +278,25 @@ class Layout:
                 self.files[os.path.join(dirs["EDIT"], "NODEDIFF.%03d" % other)] = b"stale file\r\n"
         self.files["README"] = b"keep me\n"
 
+    def plant(self, days, names):
+        """Now and then a link or a pipe where the new list goes, or where a
+        file that is only in its archive is to be extracted (that week then
+        counts as missing). Drawn apart, so that a seed's files stay the
+        same."""
+        pr = random.Random(self.r.random())
+        kinds = ["fifo", "/dev/null", "outside"]
+        if pr.random() < 0.3:
+            new_name = self.expected[1] if self.expected and self.expected[1] else None
+            if new_name is None:
+                new_name = os.path.join(self.dirs["NEW"], "NODELIST.%03d" % days[-1])
+            if new_name not in self.files:
+                self.plants[new_name] = pr.choice(kinds)
+        archived = [(folder, name) for folder, name, state in names if state == "archive"]
+        if archived and pr.random() < 0.3:
+            folder, name = pr.choice(archived)
+            self.plants[os.path.join(folder, name)] = pr.choice(kinds)
+            self.expected = None
+
     def damage(self, names):
         r = self.r
         present = [p for p in self.files if p != "README"]
@@ -311,12 +356,20 @@ class Layout:
 
 class NothingLost(ToolCase):
     def snapshot(self, root):
+        """Every entry below |root| but directories: a file's bytes, a link's
+        target, or the kind of anything else. Nothing is opened but files."""
         found = {}
-        for folder, _, names in os.walk(root):
-            for name in names:
+        for folder, dirs, names in os.walk(root):
+            for name in names + [d for d in dirs if os.path.islink(os.path.join(folder, d))]:
                 full = os.path.join(folder, name)
-                with open(full, "rb") as f:
-                    found[os.path.relpath(full, root)] = f.read()
+                mode = os.lstat(full).st_mode
+                if stat.S_ISLNK(mode):
+                    found[os.path.relpath(full, root)] = "-> " + os.readlink(full)
+                elif stat.S_ISREG(mode):
+                    with open(full, "rb") as f:
+                        found[os.path.relpath(full, root)] = f.read()
+                else:
+                    found[os.path.relpath(full, root)] = stat.filemode(mode)
         return found
 
     def run_case(self, seed, attempt=""):
@@ -333,19 +386,51 @@ class NothingLost(ToolCase):
                 self.write(os.path.join(root, name), body.encode(), 0o755)
         for name, data in layout.files.items():
             self.write(os.path.join(root, name), data)
+        for name, plant in layout.plants.items():
+            full = os.path.join(root, name)
+            if plant == "fifo":
+                os.mkfifo(full)
+            elif plant == "outside":
+                os.symlink(os.path.relpath(self.path("outside"), os.path.dirname(full)), full)
+            else:
+                os.symlink(plant, full)
         before = self.snapshot(root)
         saved_dir, self.dir = self.dir, root
         path = None
         if layout.companion:
             path = os.path.dirname(os.path.abspath(ARCHIVER)) + ":/usr/bin:/bin"
+        env = None
+        if layout.overlap:
+            overlap_status = os.path.join(self.overlap_dir, "case%d%s" % (seed, attempt))
+            env = {"OVERLAP_STATUS": overlap_status, "OVERLAP_TOOL": harness.TOLVANE,
+                   "OVERLAP_ARGS": " ".join(layout.args)}
         try:
-            r = self.run_tool(layout.args, layout.when, path=path)
+            r = self.run_tool(layout.args, layout.when, path=path, env_extra=env)
         finally:
             self.dir = saved_dir
         after = self.snapshot(root)
-        context = "seed %d: %s at %s\n%r" % (seed, " ".join(layout.args), layout.when, r)
+        context = "seed %d: %s at %s%s\n%r" % (seed, " ".join(layout.args), layout.when,
+                                              " with a second run" if layout.overlap else "", r)
+        if layout.plants:
+            context += "\nplanted: %r" % layout.plants
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(self.cases), "written outside the case\n" + context)
+        if layout.overlap:
+            self.check_second_run(overlap_status, context)
         self.check(layout, before, after, r, context)
+
+    def check_second_run(self, status_file, context):
+        """A second run that started inside the first one's archiver ended at
+        once, with its line and nothing else."""
+        if not os.path.exists(status_file):
+            return  # no archiver ran
+        self.overlaps += 1
+        with open(status_file) as f:
+            status = f.read().strip()
+        with open(status_file + ".out", "rb") as f:
+            out = f.read()
+        with open(status_file + ".err", "rb") as f:
+            err = f.read().decode("latin-1")
+        self.assertEqual((status, out, err), ("4", b"", BUSY), "the second run\n" + context)
 
     def check(self, layout, before, after, r, context):
         self.assertIn(r.status, (0, 1, 2, 3), context)
@@ -364,8 +449,12 @@ class NothingLost(ToolCase):
                 self.assertIn(key(name), {key(new_list or ""), key(archive or "")},
                               "%s changed\n%s" % (name, context))
         cleaned = any(a in ("/KILL", "/CLEAN") for a in layout.args)
+        unfinished = new_list[:-3] + "$$$" if new_list else None
         for name in set(after) - set(before):
             if key(name) in {key(new_list or ""), key(archive or "")}:
+                continue
+            if unfinished and key(name) == key(unfinished):
+                self.assertEqual(r.status, 3, "%s left after a run that ended\n%s" % (name, context))
                 continue
             self.assertIn(key(name), {key(p) for p in inputs}, "%s appeared\n%s" % (name, context))
             if cleaned and r.status in (0, 1):
@@ -404,6 +493,9 @@ class NothingLost(ToolCase):
 
     def test_random_runs(self):
         self.cases = []
+        self.overlaps = 0
+        self.overlap_dir = tempfile.mkdtemp(prefix="tolvane-overlap-")
+        self.addCleanup(shutil.rmtree, self.overlap_dir, ignore_errors=True)
         if not companion_usable():
             print("\nnothing lost: no ZIP archives (TOLVANE_ARCHIVER unset, or no unzip for this host)")
         if ONE_SEED is not None:
@@ -421,6 +513,8 @@ class NothingLost(ToolCase):
             else:
                 self.run_case_under_wine(seed)
             ran += 1
+        if not WINDOWS:
+            print("\nnothing lost: %d cases had a second run inside the first one's archiver" % self.overlaps)
 
     def run_case_under_wine(self, seed):
         """Under wine a run now and then misses what the same run finds when

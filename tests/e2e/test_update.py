@@ -4,8 +4,8 @@ import os
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, USAGE, WARNING_LINE, WHEN, ToolCase, archive_name, day_of,
-                     first_line, friday_days, make_diff, make_list, posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, UNFINISHED, USAGE, WARNING_LINE, WHEN, ToolCase, archive_name,
+                     day_of, first_line, friday_days, make_diff, make_list, posix_only, week_chain)
 
 
 def names(days):
@@ -119,7 +119,9 @@ class WeeklyRun(ToolCase):
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
         self.assertEqual(r.err, BANNER + 'ABORT -- Edit command error "x5\r\n" in NODEDIFF.%03d\n\n' % days[1])
-        self.assertEqual(self.read("NODELIST.%03d" % days[1]), new_first + b"a\r\n")
+        # The lines written so far stay under the unfinished name, never the list's own.
+        self.assertEqual(self.read(UNFINISHED), new_first + b"a\r\n")
+        self.assertFalse(self.exists("NODELIST.%03d" % days[1]))
         self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
 
@@ -262,7 +264,8 @@ class CleanUp(WeeklyRun):
         self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODELIST.%03d\n\n" % days[0])
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
         self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
-        self.assertEqual(self.read("NODELIST.%03d" % days[1]), lists[1][:-1])
+        self.assertEqual(self.read(UNFINISHED), lists[1][:-1])
+        self.assertFalse(self.exists("NODELIST.%03d" % days[1]))
 
 
 class Mends(WeeklyRun):
