@@ -28,13 +28,27 @@ int pack_list(const ArchiverChoice& choice, const char* archive_path, const char
 // as given (an empty one stays an empty argument). When the archive is on
 // disk under an all-lower-case name, the wanted file's name (its last
 // component) is passed in lower case, as archives made on such hosts hold
-// their members. Returns the status of run_program.
+// their members. The archive is handed over as the regular file that its
+// name stands for; when only something else stands there (a directory, a
+// pipe, a device), nothing is run. Returns the status of run_program, or -1
+// when nothing was run.
 int unpack_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                 const char* extension);
 
-// One argument of a program: a plain word, or a DOS path, which the program
-// receives in the host's form.
-enum class ArgumentKind { kWord, kDosPath };
+// Extracts the file named by |dir|, |stem| and |extension| from
+// |archive_path| as unpack_file does, but only into a name under which
+// nothing stands, in any case; otherwise nothing is run. When the unpacker
+// fails or cannot be run, or leaves something other than a regular file
+// under that name, whatever stands there afterwards is removed. Returns 0
+// when the unpacker succeeded and a regular file stands under the name, and
+// a non-zero status otherwise.
+int extract_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
+                 const char* extension);
+
+// One argument of a program: a plain word, a DOS path, which the program
+// receives in the host's form, or the DOS path of a file to be read, which
+// it receives as the regular file that the name stands for.
+enum class ArgumentKind { kWord, kDosPath, kDosInput };
 struct ProgramArgument {
   const char* text;
   ArgumentKind kind;
@@ -46,14 +60,16 @@ struct ProgramArgument {
 // the arguments joined by single spaces; one longer than kCommandLineMax
 // runs nothing. Returns 0 when the program ended normally with exit code 0,
 // its exit code or a non-zero value telling how it ended otherwise, and -1
-// when it could not be run at all.
+// when it could not be run at all; then one line on standard error
+// (report_error) names the program and says why: "cannot run arc: not found
+// in the current directory or along PATH".
 int run_program(const char* name, const ProgramArgument* args, int count);
 
 // Runs the program |name| as run_program does, with the same search and the
-// same command-line limit, but with its standard output read into |output|
-// (platform_run_captured; at most |limit| bytes are kept). Returns the
-// status as run_program does, or kRunOutputTooLong when the program wrote
-// more than |limit| bytes.
+// same command-line limit and the same line when it cannot be run, but with
+// its standard output read into |output| (platform_run_captured; at most
+// |limit| bytes are kept). Returns the status as run_program does, or
+// kRunOutputTooLong when the program wrote more than |limit| bytes.
 int run_program_captured(const char* name, const ProgramArgument* args, int count, size_t limit,
                          std::string* output);
 

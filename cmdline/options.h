@@ -22,6 +22,7 @@ struct RunOptions {
   int16_t make_archive;    // 1: pack the new list into its archive
   int16_t kill_extracted;  // 1: delete the files the run extracted
   int16_t clean_old;       // 1: delete every consumed old file and its archive
+  int16_t bridge;          // 1: carry the chain of difference files across Fridays without one
   // The unpacker's program name, "PKXARC" by default. Points into the /PK
   // argument itself when the whole value names it; never owned by options.
   const char* unpacker_name;

@@ -52,9 +52,10 @@ size_t longest_name(const SwitchEntry* table) {
 }  // namespace
 
 const SwitchEntry switch_table[] = {
-    {"ARCHIVE", 1, kArchiveSwitch}, {"CLEAN", 1, kCleanSwitch}, {"EDIT", 1, kEditSwitch},
-    {"KILL", 1, kKillSwitch},       {"NEW", 1, kNewSwitch},     {"OLD", 1, kOldSwitch},
-    {"PK", 1, kPkSwitch},           {"X", 1, kPkSwitch},        {nullptr, 0, kNoSwitch},
+    {"ARCHIVE", 1, kArchiveSwitch}, {"BRIDGE", 1, kBridgeSwitch}, {"CLEAN", 1, kCleanSwitch},
+    {"EDIT", 1, kEditSwitch},       {"KILL", 1, kKillSwitch},     {"NEW", 1, kNewSwitch},
+    {"OLD", 1, kOldSwitch},         {"PK", 1, kPkSwitch},         {"X", 1, kPkSwitch},
+    {nullptr, 0, kNoSwitch},
 };
 
 int16_t parse_switch(const char* argument, const SwitchEntry* table, const char** value) {
@@ -94,6 +95,9 @@ bool apply_switch(const char* argument) {
     case kArchiveSwitch:
       apply_archive(value);
       return true;
+    case kBridgeSwitch:
+      options.bridge = 1;
+      return true;
     case kCleanSwitch:
       options.clean_old = 1;
       return true;
@@ -117,8 +121,8 @@ bool apply_switch(const char* argument) {
   }
 }
 
-void write_usage() {
-  static const char* const kText[16] = {
+void write_usage(std::FILE* stream) {
+  static const char* const kText[17] = {
       "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n",
       "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n",
       "    <spec> is one of:\n",
@@ -131,12 +135,13 @@ void write_usage() {
       "    /ARCHIVE -- pack output into <list_name>.Ann\n",
       "    /KILL    -- delete any files unpcacked from archives\n",
       "    /CLEAN   -- delete all old files found (if no errors)\n",
+      "    /BRIDGE  -- carry edit files across weeks that have none\n",
       "    /PK      -- use Vorlanz' archive utilities\n",
       "       <pkx> -- optional alias for PKXARC\n",
       "       <pka> -- optional alias for PKARC\n\n",
       "Switch names may be abbreviated to as few as one character.\n",
   };
-  fprintf(stderr, "\n\n%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", kText[0], kText[1], kText[2], kText[3],
+  fprintf(stream, "\n\n%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", kText[0], kText[1], kText[2], kText[3],
           kText[4], kText[5], kText[6], kText[7], kText[8], kText[9], kText[10], kText[11],
-          kText[12], kText[13], kText[14], kText[15]);
+          kText[12], kText[13], kText[14], kText[15], kText[16]);
 }

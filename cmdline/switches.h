@@ -4,12 +4,14 @@
 #define TOLVANE_CMDLINE_SWITCHES_H_
 
 #include <cstdint>
+#include <cstdio>
 
 // The action code of a switch row: the character code of the switch's
 // letter. PK and X share one code; kNoSwitch stands for no switch.
 enum SwitchCode : int16_t {
   kNoSwitch = -1,
   kArchiveSwitch = 'A',
+  kBridgeSwitch = 'B',
   kCleanSwitch = 'C',
   kEditSwitch = 'E',
   kKillSwitch = 'K',
@@ -26,7 +28,7 @@ struct SwitchEntry {
 };
 
 // The tool's switches in the order that decides which row wins: ARCHIVE,
-// CLEAN, EDIT, KILL, NEW, OLD, PK and X (PK and X share one code), then the
+// BRIDGE, CLEAN, EDIT, KILL, NEW, OLD, PK and X (PK and X share one code), then the
 // end row.
 extern const SwitchEntry switch_table[];
 
@@ -52,7 +54,8 @@ int16_t lookup_switch(const char* name, const SwitchEntry* table);
 // into it.
 bool apply_switch(const char* argument);
 
-// Writes the usage screen to standard error in one formatted write.
-void write_usage();
+// Writes the usage screen to |stream| in one formatted write: standard
+// error for an argument that names no switch, standard output for --help.
+void write_usage(std::FILE* stream);
 
 #endif  // TOLVANE_CMDLINE_SWITCHES_H_

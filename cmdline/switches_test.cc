@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,7 @@ struct LookupCase {
 TEST(SwitchLookup, AbbreviationsSelectOneRow) {
   const LookupCase cases[] = {
       {"A", kArchiveSwitch}, {"ARCH", kArchiveSwitch}, {"ARCHIVE", kArchiveSwitch}, {"ARCHIVES", kNoSwitch},
+      {"B", kBridgeSwitch}, {"BR", kBridgeSwitch}, {"BRIDGE", kBridgeSwitch}, {"BRIDGES", kNoSwitch},
       {"C", kCleanSwitch}, {"CLEAN", kCleanSwitch}, {"E", kEditSwitch}, {"EDIT", kEditSwitch},
       {"K", kKillSwitch}, {"KILL", kKillSwitch}, {"N", kNewSwitch}, {"NEW", kNewSwitch},
       {"O", kOldSwitch}, {"OL", kOldSwitch}, {"OLD", kOldSwitch}, {"OLDER", kNoSwitch},
@@ -124,6 +126,7 @@ std::string changed_settings() {
   flag("make_archive", options.make_archive);
   flag("kill_extracted", options.kill_extracted);
   flag("clean_old", options.clean_old);
+  flag("bridge", options.bridge);
   text("unpacker_name", options.unpacker_name, "PKXARC");
   text("packer_name", options.packer_name, "PKARC");
   if (!out.empty()) out.pop_back();
@@ -174,6 +177,8 @@ TEST(SwitchApply, CommandLinesSetOptions) {
        ""},
       {{"/KILL=YES"}, 1, "kill_extracted=1", ""},
       {{"/C=NO"}, 1, "clean_old=1", ""},
+      {{"/B"}, 1, "bridge=1", ""},
+      {{"-bridge", "/CL", "/K"}, 3, "kill_extracted=1 clean_old=1 bridge=1", ""},
       {{"/ARCHIVE"}, 1, "make_archive=1", ""},
       {{"/ARCHIVE", "/NEW=c:\\out\\"}, 2, "new_dir=C:\\OUT\\ make_archive=1", ""},
       {{"/NEW=C:\\OUT\\", "/A"}, 2, "new_dir=C:\\OUT\\ make_archive=1", ""},
@@ -264,14 +269,20 @@ std::string usage_screen() {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(SwitchUsage, ScreenIsWrittenToStandardError) {
+TEST(SwitchUsage, ScreenIsWrittenWholeToTheStreamAskedFor) {
   const std::string expected = usage_screen();
   ASSERT_FALSE(expected.empty()) << "cannot read " << TOLVANE_USAGE_SCREEN;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  write_usage();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  for (bool to_stdout : {false, true}) {
+    SCOPED_TRACE(to_stdout ? "standard output" : "standard error");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    write_usage(to_stdout ? stdout : stderr);
+    std::fflush(stdout);
+    std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(to_stdout ? out : err, expected);
+    EXPECT_EQ(to_stdout ? err : out, "");
+  }
 }
 
 }  // namespace

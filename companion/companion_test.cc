@@ -109,6 +109,10 @@ TEST(CompanionArguments, RefusesValuesThatCouldWriteElsewhereOrDoNotFit) {
       {pack, "", "", "", "NODELIST.079", "no archive"},
       {pack, "NODELIST.A79", "", "", "", "no file to pack"},
       {pack, a65, "", "", "NODELIST.079", "longer than 64"},
+      {extract, "NODEDIFF.A79", "", "N1443\n", "", "control character"},
+      {extract, "NODEDIFF.A79", "OUT\r", "NODEDIFF.079", "", "control character"},
+      {extract, "NODE\x1b[2J.A79", "", "NODEDIFF.079", "", "control character"},
+      {pack, "NODELIST.A79", "", "", "LIST\x7f", "control character"},
   };
   for (const ProblemRow& row : rows) {
     CompanionRequest request = {row.job, row.archive.c_str(), row.dir.c_str(), row.name.c_str(), row.list.c_str()};
@@ -181,34 +185,160 @@ TEST(CompanionSniff, DecidesByTheFirstBytes) {
   }
 }
 
-TEST(CompanionZipMember, ChoosesTheFirstMemberWhoseBareNameFits) {
+// One member line of unzip's long listing.
+std::string entry_line(const char* mode, const char* kind, const std::string& size, const std::string& name) {
+  return std::string(mode) + "  3.0 unx " + std::string(8 - std::min<size_t>(8, size.size()), ' ') + size + " " +
+         kind + " defX 26-Apr-02 22:02 " + name + "\n";
+}
+
+std::string regular(const std::string& name) { return entry_line("-rw-r--r--", "tx", "33324", name); }
+
+// A listing as unzip writes it around its member lines.
+std::string listing(const std::string& lines) {
+  return "Archive:  x.zip\nZip file size: 11012 bytes, number of entries: 1\n" + lines +
+         "1 file, 33324 bytes uncompressed, 10842 bytes compressed:  67.5%\n";
+}
+
+TEST(CompanionZipListing, ReadsMemberLinesAndNothingElse) {
   struct Row {
-    const char* listing;
+    std::string line;
+    bool member;
     const char* name;
-    const char* member;  // null: none
+    bool regular;
+    bool encrypted;
+    unsigned long long size;
   } rows[] = {
-      {"NODEDIFF.079\n", "NODEDIFF.079", "NODEDIFF.079"},
-      {"nodediff.079\n", "NODEDIFF.079", "nodediff.079"},
-      {"NODEDIFF.079\r\n", "nodediff.079", "NODEDIFF.079"},
-      {"readme.txt\nweek/79/NodeDiff.079\nNODEDIFF.079\n", "NODEDIFF.079", "week/79/NodeDiff.079"},
-      {"../NODEDIFF.079", "NODEDIFF.079", "../NODEDIFF.079"},
-      {"/abs/nodediff.079\n", "NODEDIFF.079", "/abs/nodediff.079"},
-      {"dos\\NODEDIFF.079\n", "NODEDIFF.079", "dos\\NODEDIFF.079"},
-      {"NODEDIFF.179\nNODEDIFF.07\nXNODEDIFF.079\nNODEDIFF.0790\n", "NODEDIFF.079", nullptr},
-      {"NODEDIFF.079/\n", "NODEDIFF.079", nullptr},
-      {"", "NODEDIFF.079", nullptr},
+      {"-rw-r--r--  3.0 unx    33324 tx defX 26-Apr-02 22:02 tqwnet.128", true, "tqwnet.128", true, false, 33324},
+      {"lrwxrwxrwx  3.0 unx       11 bx stor 26-Dec-17 03:16 lnk", true, "lnk", false, false, 11},
+      {"drwxr-xr-x  3.0 unx        0 bx stor 26-Dec-17 03:16 d/", true, "d/", false, false, 0},
+      {"-rw-r--r--  3.0 unx        7 TX stor 26-Dec-17 03:16 s", true, "s", true, true, 7},
+      {"-rw-a--     2.0 fat     1234 Bl defN 26-Apr-02 22:02 week 79/NODEDIFF.079", true, "week 79/NODEDIFF.079",
+       true, true, 1234},
+      {"-rw-r--r--  3.0 unx 99999999999999999999999 tx defX 26-Apr-02 22:02 big", true, "big", true, false,
+       kExtractedFileMax + 1},
+      {"-rw-r--r--  3.0 unx        1 tx defX 26-Apr-02 22:02  lead", true, " lead", true, false, 1},
+      {"?rw-------  2.0 unx        1 b- stor 26-Jan-01 00:00 a.txt", true, "a.txt", true, false, 1},
+      {"drwx---     2.0 fat        1 b- stor 26-Jan-01 00:00 c.txt", true, "c.txt", false, false, 1},
+      {"Archive:  x.zip", false, "", false, false, 0},
+      {"Zip file size: 11012 bytes, number of entries: 1", false, "", false, false, 0},
+      {"1 file, 33324 bytes uncompressed, 10842 bytes compressed:  67.5%", false, "", false, false, 0},
+      {"-rw-r--r--  3.0 unx    33324 xx defX 26-Apr-02 22:02 odd", false, "", false, false, 0},
+      {"-rw-r--r--  3.0 unx    3x324 tx defX 26-Apr-02 22:02 odd", false, "", false, false, 0},
+      {"-rw-r--r--  3.0 unx    33324 tx defX 26-Apr-02 22:02 ", false, "", false, false, 0},
+      {std::string("-rw-r--r--  3.0 unx 1 tx defX 26-Apr-02 22:02 a\0b", 46), false, "", false, false, 0},
+      {"", false, "", false, false, 0},
   };
   for (const Row& row : rows) {
-    std::string member = "unchanged";
-    bool found = choose_zip_member(row.listing, row.name, &member);
-    EXPECT_EQ(found, row.member != nullptr) << row.listing;
-    if (row.member != nullptr) {
-      EXPECT_EQ(member, row.member) << row.listing;
+    ArchiveEntry entry{"unchanged", false, false, 0};
+    ASSERT_EQ(parse_zip_entry(row.line, &entry), row.member) << row.line;
+    if (!row.member) continue;
+    EXPECT_EQ(entry.name, row.name) << row.line;
+    EXPECT_EQ(entry.regular, row.regular) << row.line;
+    EXPECT_EQ(entry.encrypted, row.encrypted) << row.line;
+    EXPECT_EQ(entry.size, row.size) << row.line;
+  }
+}
+
+// The verdict on |text| fed in pieces of |piece| bytes.
+std::string choose(const std::string& text, const char* name, size_t piece, std::string* member,
+                   bool arc = false) {
+  MemberChoice choice = start_member_choice(name, arc);
+  for (size_t at = 0; at < text.size(); at += piece) {
+    feed_listing(&choice, text.data() + at, std::min(piece, text.size() - at));
+  }
+  end_listing(&choice);
+  *member = choice.first.name;
+  return member_choice_problem(choice, "X.ZIP");
+}
+
+TEST(CompanionZipMember, TakesOnlyOneRegularUnencryptedMemberWithinTheLimit) {
+  const std::string too_big = std::to_string(kExtractedFileMax + 1);
+  struct Row {
+    std::string listing;
+    const char* name;
+    const char* member;   // the chosen one, or null when refused
+    const char* problem;  // a part of the refusal
+  } rows[] = {
+      {listing(regular("NODEDIFF.079")), "NODEDIFF.079", "NODEDIFF.079", nullptr},
+      {listing(regular("nodediff.079")), "NODEDIFF.079", "nodediff.079", nullptr},
+      {listing(regular("readme.txt") + regular("week/79/NodeDiff.079")), "NODEDIFF.079", "week/79/NodeDiff.079",
+       nullptr},
+      {listing(regular("dos\\NODEDIFF.079")), "NODEDIFF.079", "dos\\NODEDIFF.079", nullptr},
+      {"Archive:  x.zip\r\n" + regular("NODEDIFF.079 ").substr(0, regular("NODEDIFF.079 ").size() - 2) + "\r",
+       "NODEDIFF.079", "NODEDIFF.079", nullptr},
+      {listing(entry_line("-rw-r--r--", "tx", std::to_string(kExtractedFileMax), "NODEDIFF.079")), "NODEDIFF.079",
+       "NODEDIFF.079", nullptr},
+      {listing(regular("NODEDIFF.179") + regular("XNODEDIFF.079") + regular("NODEDIFF.079/")), "NODEDIFF.079",
+       nullptr, "NODEDIFF.079 is not in X.ZIP"},
+      {"", "NODEDIFF.079", nullptr, "is not in"},
+      {"NODEDIFF.079\n", "NODEDIFF.079", nullptr, "is not in"},
+      {listing(regular("NODEDIFF.079") + regular("NODEDIFF.079")), "NODEDIFF.079", nullptr, "more than once"},
+      {listing(regular("NODEDIFF.079") + regular("nodediff.079")), "NODEDIFF.079", nullptr, "more than once"},
+      {listing(regular("NODEDIFF.079") + regular("old/week/NodeDiff.079")), "NODEDIFF.079", nullptr,
+       "more than once"},
+      {listing(entry_line("lrwxrwxrwx", "bx", "11", "NODEDIFF.079")), "NODEDIFF.079", nullptr,
+       "NODEDIFF.079 in X.ZIP is not a regular file"},
+      {listing(entry_line("drwxr-xr-x", "bx", "0", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "not a regular file"},
+      {listing(entry_line("prw-r--r--", "bx", "0", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "not a regular file"},
+      {listing(entry_line("-rw-r--r--", "TX", "5", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "is encrypted"},
+      {listing(entry_line("lrwxrwxrwx", "bx", "5", "\x1b[2J/NODEDIFF.079")), "NODEDIFF.079", nullptr,
+       "?[2J/NODEDIFF.079 in X.ZIP is not a regular file"},
+      {listing(entry_line("-rw-r--r--", "tx", too_big, "NODEDIFF.079")), "NODEDIFF.079", nullptr,
+       "holds more than 512 MiB"},
+      {listing(regular(std::string(70000, 'd') + "/NODEDIFF.079")), "NODEDIFF.079", nullptr, "longer than"},
+  };
+  for (const Row& row : rows) {
+    for (size_t piece : {size_t{1}, size_t{7}, row.listing.size() + 1}) {
+      std::string member;
+      std::string problem = choose(row.listing, row.name, piece, &member);
+      if (row.member != nullptr) {
+        EXPECT_EQ(problem, "") << row.listing.substr(0, 300);
+        EXPECT_EQ(member, row.member) << row.listing.substr(0, 300);
+      } else {
+        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing.substr(0, 300);
+        EXPECT_EQ(problem.find('\n'), std::string::npos);
+      }
     }
   }
-  std::string with_zero("a\0b/NODEDIFF.079\n", 17);
-  std::string member;
-  EXPECT_FALSE(choose_zip_member(with_zero, "NODEDIFF.079", &member));
+}
+
+// arc's listing ("arc l") around its member lines.
+std::string arc_listing(const std::string& lines) {
+  return "Name          Length    Date     \n============  ========  =========\n" + lines +
+         "        ====  ========\nTotal      1     31443\n";
+}
+
+TEST(CompanionArcMember, ChoosesByTheListingIgnoringCase) {
+  const std::string too_big = std::to_string(kExtractedFileMax + 1);
+  const char* nodediff = "NODEDIFF.079";
+  struct Row {
+    std::string listing;
+    const char* name;
+    const char* member;   // the chosen one, or null when refused
+    const char* problem;  // a part of the refusal
+  } rows[] = {
+      {arc_listing("tqwnet.002       31443   2 Jan 26\n"), "TQWNET.002", "tqwnet.002", nullptr},
+      {arc_listing("README.TXT          12   2 Jan 26\nNODEDIFF.079     31443  12 Dec 25\n"), nodediff, nodediff,
+       nullptr},
+      {arc_listing("NODEDIFF.079     31443   2 Jan 26\nnodediff.079         5   2 Jan 26\n"), nodediff, nullptr,
+       "more than once"},
+      {arc_listing("NODEDIFF.079 " + too_big + "   2 Jan 26\n"), nodediff, nullptr, "holds more than 512 MiB"},
+      {arc_listing("NODEDIFF.079     31443   2 Jan\nNODEDIFF.079 x 2 Jan 26\n"), nodediff, nullptr, "is not in"},
+      {"File not found: X.ARC\n", nodediff, nullptr, "is not in"},
+      {arc_listing(std::string("NODEDIFF.079\0 7   2 Jan 26\n", 27)), nodediff, nullptr, "is not in"},
+  };
+  for (const Row& row : rows) {
+    for (size_t piece : {size_t{1}, row.listing.size() + 1}) {
+      std::string member;
+      std::string problem = choose(row.listing, row.name, piece, &member, true);
+      if (row.member != nullptr) {
+        EXPECT_EQ(problem, "") << row.listing;
+        EXPECT_EQ(member, row.member) << row.listing;
+      } else {
+        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing;
+      }
+    }
+  }
 }
 
 TEST(CompanionZipMember, PatternEscapesWildcardsAndALeadingDash) {
@@ -251,9 +381,9 @@ TEST_F(CompanionLookup, ArchiveFirstThenTheZName) {
       {{"NODEDIFF.A79"}, "NODEDIFF.A79", "NODEDIFF.A79"},
       {{"NODEDIFF.Z79"}, "NODEDIFF.A79", "NODEDIFF.Z79"},
       {{"NODEDIFF.A79", "NODEDIFF.Z79"}, "NODEDIFF.A79", "NODEDIFF.A79"},
-      {{"nodediff.z79"}, "NODEDIFF.A79", "NODEDIFF.Z79"},
-      {{"nodediff.a79", "nodediff.z79"}, "NODEDIFF.A79", "NODEDIFF.A79"},
-      {{"nl/nodediff.z79"}, "NL\\NODEDIFF.A79", "NL\\NODEDIFF.Z79"},
+      {{"nodediff.z79"}, "NODEDIFF.A79", "nodediff.z79"},
+      {{"nodediff.a79", "nodediff.z79"}, "NODEDIFF.A79", "nodediff.a79"},
+      {{"nl/nodediff.z79"}, "NL\\NODEDIFF.A79", "NL\\nodediff.z79"},
       {{"NODEDIFF.Z78", "NODEDIFF.Y79", "NODEDIFF.079"}, "NODEDIFF.A79", nullptr},
       {{"NODEDIFF"}, "NODEDIFF", "NODEDIFF"},
       {{"ZODEDIFF"}, "NODEDIFF", nullptr},

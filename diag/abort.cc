@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "diag/report.h"
+
 // The longest message composes to a command line of 255 bytes and a path of
 // 64 characters with some 30 characters of frame; this holds any of them.
 constexpr size_t kMessageSize = 1024;
@@ -14,7 +16,7 @@ void abort_run(ExitStatus status, const char* format, ...) {
   va_start(values, format);
   vsnprintf(message, sizeof message, format, values);
   va_end(values);
-  fprintf(stderr, "ABORT -- %s\n", message);
+  fprintf(error_stream(), "ABORT -- %s\n", message);
   end_process(status);
 }
 

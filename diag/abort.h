@@ -15,6 +15,7 @@ enum ExitStatus : int {
   kBadChecksum = 1,   // the new list was written, but its checksum is bad
   kNothingToDo = 2,   // no old list, or no difference file after it
   kFatal = 3,         // the new list cannot be made, or an input is damaged
+  kBusy = 4,          // another run is writing in the new list's directory
   kUsage = 255,       // an argument names no switch
 };
 

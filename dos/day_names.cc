@@ -23,3 +23,8 @@ void to_archive_name(char* path, char letter) {
   size_t length = strlen(path);
   if (length >= kDayExtensionLength) path[length - kDayExtensionLength] = letter;
 }
+
+void to_unfinished_name(char* path) {
+  size_t length = strlen(path);
+  if (length >= kDayExtensionLength) memcpy(path + length - kDayExtensionLength, kUnfinishedExtension, kDayExtensionLength);
+}

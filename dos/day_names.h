@@ -28,4 +28,14 @@ constexpr char kArchiveLetter = 'A';
 // A72. A text shorter than three characters stays as it is.
 void to_archive_name(char* path, char letter = kArchiveLetter);
 
+// The extension of the name under which a new list is written until it is
+// whole. It ends in no digits, so no day's name or probe fits it; "$$$" is
+// what DOS programs have long given their unfinished files.
+constexpr char kUnfinishedExtension[] = "$$$";
+
+// Turns |path|, the name of a day's list, into the name under which that
+// list is written until it is whole: NODELIST.072 becomes NODELIST.$$$. A
+// text shorter than three characters stays as it is.
+void to_unfinished_name(char* path);
+
 #endif  // TOLVANE_DOS_DAY_NAMES_H_

@@ -44,4 +44,23 @@ TEST(DayNames, OtherArchiveLetters) {
   EXPECT_STREQ(short_name, "AB");
 }
 
+// The name a list is written under until it is whole is the same for every
+// day, and fits no day's probe.
+TEST(DayNames, UnfinishedNameFitsNoProbe) {
+  char name[] = "C:\\NL\\NODELIST.072";
+  to_unfinished_name(name);
+  EXPECT_STREQ(name, "C:\\NL\\NODELIST.$$$");
+  for (int day = 1; day <= 366; ++day) {
+    format_probe_extension(extension_text, day);
+    for (int i = 0; i < 3; ++i) {
+      if (extension_text[i] != '?') {
+        EXPECT_NE(extension_text[i], kUnfinishedExtension[i]) << day;
+      }
+    }
+  }
+  char short_name[] = "AB";
+  to_unfinished_name(short_name);
+  EXPECT_STREQ(short_name, "AB");
+}
+
 }  // namespace

@@ -119,6 +119,14 @@ size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* 
   return 1 + more;
 }
 
+size_t peek_line(ListSource* source, size_t limit, LineView* line) {
+  size_t got = read_lines(source, limit, 1, line);
+  // The line starts where the reader stood once any refill had moved the
+  // unread bytes; stepping back there leaves it unread.
+  if (got > 0) source->reader.begin = static_cast<size_t>(line->data - source->reader.buffer);
+  return got;
+}
+
 void release_reader(LineReader* reader) {
   free(reader->storage);
   *reader = LineReader{};

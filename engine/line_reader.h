@@ -43,6 +43,12 @@ struct ListSource;
 // read <path>".
 size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span);
 
+// Hands out the next line of at most |limit| bytes from the file of
+// |source| in |*line| as read_lines does, but leaves it to be read again:
+// the next read starts with the same line. Returns 1, or 0 at the end of
+// the file. The bytes are read once; nothing is read twice from the file.
+size_t peek_line(ListSource* source, size_t limit, LineView* line);
+
 // Frees the buffer of |reader| and leaves it as a reader that never read.
 void release_reader(LineReader* reader);
 

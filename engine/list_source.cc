@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diag/abort.h"
+#include "engine/first_line.h"
 #include "engine/line_reader.h"
 #include "engine/parse_count.h"
 
@@ -29,8 +30,7 @@ void read_header(ListSource* source) {
 
 // The first line taken from the list below must be the header of this file.
 void compare_header(ListSource* source, const LineView& line) {
-  size_t header_size = strlen(source->header);
-  if (line.size != header_size || memcmp(line.data, source->header, header_size) != 0) {
+  if (!header_matches(source->header, line.data, line.size)) {
     abort_run(kFatal, "Either %s or %s has been corrupted\n", source->next->path, source->path);
   }
   source->header_pending = 0;

@@ -100,7 +100,8 @@ void check_settings(const RunOptions& before) {
   const int16_t flags[][2] = {{before.pk_mode, options.pk_mode},
                               {before.make_archive, options.make_archive},
                               {before.kill_extracted, options.kill_extracted},
-                              {before.clean_old, options.clean_old}};
+                              {before.clean_old, options.clean_old},
+                              {before.bridge, options.bridge}};
   for (const auto& flag : flags) {
     if (!is_flag(flag[1]) || flag[1] < flag[0]) abort();
   }

@@ -7,6 +7,8 @@ Engine seeds: one control byte, then an old list and its difference files
 separated by the bytes 1E 1E 1E (engine_fuzz.cc describes the layout). With
 --sample, a short run of the project's generator is added as well.
 Command-line seeds: argument vectors, the arguments separated by zero bytes.
+Companion seeds: a control byte, an argument vector, the bytes 1E 1E 1E and
+a listing as unzip or arc writes it (companion_fuzz.cc describes the layout).
 """
 
 import argparse
@@ -132,9 +134,55 @@ def cmdline_seeds():
         "long_stem_spec": [b"/OLD=C:\\" + b"X" * 70 + b"\\MYLIST.", b"/NEW=" + b"\\" * 64 + b"S.",
                            b"/E=Z:" + b"\\Q" * 40 + b"\\D."],
         "refused": [b"/OLD=A=B", b"/OLDER=X"],
+        "bridge": [b"/B", b"-bridge", b"/BRIDGE=", b"/Br", b"/K", b"/BRIDGES"],
         "bare": [b"/", b"-", b"/=X", b"FOO"],
     }
     return {name: b"\x00".join(args) for name, args in vectors.items()}
+
+
+def zip_line(name, size=33324, mode=b"-rw-r--r--", kind=b"tx"):
+    """One member line of unzip's long listing."""
+    return b"%s  3.0 unx %8d %s defX 26-Apr-02 22:02 %s\n" % (mode, size, kind, name)
+
+
+def zip_listing(*members):
+    return (b"Archive:  x.zip\nZip file size: 11012 bytes, number of entries: %d\n" % len(members) +
+            b"".join(members) + b"%d files, 33324 bytes uncompressed, 10842 bytes compressed:  67.5%%\n" % len(members))
+
+
+def arc_listing(*members):
+    return (b"Name          Length    Date     \n============  ========  =========\n" +
+            b"".join(b"%-12s  %8d   2 Jan 26\n" % (name, size) for name, size in members) +
+            b"        ====  ========\nTotal      %d     31443\n" % len(members))
+
+
+def companion_seed(control, args, listing):
+    return bytes([control]) + b"\x00".join(args) + SEPARATOR + listing
+
+
+def companion_seeds():
+    extract = [b"/r", b"NODEDIFF.A79", b"", b"NODEDIFF.079"]
+    return {
+        "zip_one_member": companion_seed(0x10, extract, zip_listing(zip_line(b"NODEDIFF.079"))),
+        "zip_in_folders": companion_seed(0x02, [b"/r", b"C:\\NL\\NODEDIFF.A79", b"C:\\NL", b"nodediff.079"],
+                                         zip_listing(zip_line(b"readme.txt"), zip_line(b"week 79/NodeDiff.079"))),
+        "zip_twice": companion_seed(0x04, extract, zip_listing(zip_line(b"NODEDIFF.079"),
+                                                               zip_line(b"old/nodediff.079"))),
+        "zip_link_dir_encrypted": companion_seed(0x06, extract, zip_listing(
+            zip_line(b"NODEDIFF.079", 11, b"lrwxrwxrwx", b"bx"), zip_line(b"a/NODEDIFF.079", 0, b"drwxr-xr-x"),
+            zip_line(b"b/NODEDIFF.079", 5, b"-rw-r--r--", b"TX"))),
+        "zip_too_big": companion_seed(0x08, extract, zip_listing(zip_line(b"NODEDIFF.079", 600 << 20))),
+        "zip_crlf_fat": companion_seed(0x0a, extract, b"-rw-a--     2.0 fat     1234 Bl defN 26-Apr-02 22:02 "
+                                                      b"NODEDIFF.079\r\n?rw-------  2.0 unx 1 b- stor 26-Jan-01 "
+                                                      b"00:00 -x[1]*.079\r\n"),
+        "arc_lower_case": companion_seed(0x01, [b"/r", b"TQWNET.A02", b"TQWNET.002"],
+                                         arc_listing((b"tqwnet.002", 31443))),
+        "arc_twice": companion_seed(0x03, extract, arc_listing((b"NODEDIFF.079", 5), (b"nodediff.079", 7))),
+        "arc_bomb": companion_seed(0x05, extract, arc_listing((b"NODEDIFF.079", 1200000000))),
+        "pack_and_refused": companion_seed(0x20, [b"oc a", b"NODELIST.A79", b"NODELIST.079"], b""),
+        "refused_names": companion_seed(0x22, [b"/r", b"NODEDIFF.A79", b"", b"..\\NODEDIFF.079"],
+                                        zip_listing(zip_line(b"../NODEDIFF.079"))),
+    }
 
 
 def write_all(folder, seeds):
@@ -153,6 +201,7 @@ def main():
         seeds.update(sample_seeds(args.sample))
     write_all(os.path.join(HERE, "corpus", "engine"), seeds)
     write_all(os.path.join(HERE, "corpus", "cmdline"), cmdline_seeds())
+    write_all(os.path.join(HERE, "corpus", "companion"), companion_seeds())
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/test_host.h"
+#include "tests/support/test_host.h"
 
 namespace {
 

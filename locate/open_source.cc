@@ -23,7 +23,7 @@ bool open_plain_or_extracted(ListSource* source, const char* dir, const char* st
   char name[kFileNameSize];
   if (!find_first_name(source->path, name)) {
     to_archive_name(probe);
-    if (unpack_file(chosen_archivers(), probe, dir, stem, extension_text) != 0) return false;
+    if (extract_file(chosen_archivers(), probe, dir, stem, extension_text) != 0) return false;
     source->extracted = 1;
   }
   source->stream = platform_open(source->path, "rb");

@@ -54,6 +54,53 @@ bool platform_find_first(const char* dos_pattern, char* name);
 // would read. Returns 0 on success, -1 on failure.
 int platform_delete(const char* dos_path);
 
+// The host path that |dos_path| names when it is to be read as an input:
+// written into |host| (kHostPathSize bytes) as platform_host_path does, but
+// the last component stands only for a regular file, as for platform_open
+// with "rb". A name that fits no regular file is kept as written.
+void platform_host_file_path(const char* dos_path, char* host);
+
+// What stands under a name on disk. A symbolic link is not followed: it is
+// kOther, whatever it points to.
+enum class NameKind { kAbsent, kRegularFile, kDirectory, kOther };
+
+// What stands under the name |dos_path| names (matched as
+// platform_host_path matches it).
+NameKind platform_name_kind(const char* dos_path);
+
+// Removes whatever stands under the name |dos_path| names: a file, a link
+// itself (never what it points to), a pipe, or an empty directory. Returns 0
+// on success, -1 when nothing was removed.
+int platform_remove(const char* dos_path);
+
+// Creates the file |dos_path| for writing in binary mode, only when nothing
+// at all stands under that name (not even a link, which is never followed).
+// Returns the stream, owned by the caller, or null when the name is taken
+// or the file cannot be created.
+FILE* platform_create_exclusive(const char* dos_path);
+
+// Gives the file |from| the name |to| in one step, replacing what stood
+// under |to|: a file, or a link itself, never what a link points to. A
+// directory under |to| is not replaced. Returns 0 on success, -1 on failure
+// (then both names are as they were).
+int platform_replace(const char* from, const char* to);
+
+// The result of platform_lock_directory.
+enum class DirectoryLock { kHeld, kBusy, kUnavailable };
+
+// Takes the host's exclusive lock of the directory |dos_dir| (empty: the
+// current directory) for the rest of the process, without waiting; the
+// lock ends with the process and is not handed to the programs it runs.
+// Returns kHeld when this process holds it now, kBusy when another process
+// holds it, kUnavailable when the host cannot lock there (no such
+// directory, a file system without locks).
+DirectoryLock platform_lock_directory(const char* dos_dir);
+
+// Makes a write that would pass the host's file-size limit fail with an
+// error, as any failed write does, instead of ending the process. Programs
+// that the process runs get the host's default again.
+void platform_report_oversized_writes();
+
 // True when both DOS paths name the same existing file on disk (the same
 // file under two names counts too); false when they differ or either is
 // absent.
@@ -85,6 +132,15 @@ bool platform_local_time(int64_t t, LocalTime* out);
 // when it could not be started at all.
 int platform_run(const char* name, const char* const* args, int count);
 
+// The reason of platform_run_failure for a program that no search found.
+constexpr char kProgramNotFound[] = "not found in the current directory or along PATH";
+
+// Why the last platform_run or platform_run_captured that returned -1 could
+// not run its program, as text without a line end: kProgramNotFound for a
+// name that no search found, else the system's own reason ("Permission
+// denied"). The text is the platform's and holds until the next run.
+const char* platform_run_failure();
+
 // The status of platform_run_captured for a program that wrote more than the
 // caller would keep.
 constexpr int kRunOutputTooLong = -2;
@@ -98,5 +154,50 @@ constexpr int kRunOutputTooLong = -2;
 // the program is still waited for.
 int platform_run_captured(const char* name, const char* const* args, int count, size_t limit,
                           std::string* output);
+
+// A program whose standard output the tool reads as it comes, started by
+// platform_start_reading. Owned by the caller until platform_finish_reading.
+struct PlatformChild;
+
+// Starts the program |name| (a bare name) with the arguments |args| (|count|
+// texts, the program name not among them) apart from the tool: the program
+// is looked for in the directories of PATH only, in order, never in the
+// current directory nor through a relative PATH entry, and only a regular
+// file that may be run counts; its environment is the tool's without the
+// |removed_count| variables named in |removed|; its standard input is the
+// null device and it has no terminal to ask on; its standard output is a
+// pipe that platform_read_child reads. Returns the child, or null when no
+// such program is found or it cannot be started.
+PlatformChild* platform_start_reading(const char* name, const char* const* args, int count,
+                                      const char* const* removed, int removed_count);
+
+// Reads into |buffer| up to |size| bytes of what |child| wrote next. Returns
+// the number of bytes read, 0 at the end of its output, -1 on a read error.
+long platform_read_child(PlatformChild* child, char* buffer, size_t size);
+
+// Closes the reading end of |child|'s output (a program still writing meets
+// a closed pipe and ends), waits for it and frees |child|. Returns the
+// status as platform_run does.
+int platform_finish_reading(PlatformChild* child);
+
+// Creates a new, empty file under a temporary name in the directory of
+// |dos_path|, exclusively (never an existing file, never through a link),
+// hidden from platform_find_first, with the permissions a new file gets.
+// Stores its host name into |temporary| for
+// platform_install_file or platform_discard_file. Returns the stream for
+// writing, owned by the caller, or null when it cannot be created.
+FILE* platform_create_temporary(const char* dos_path, std::string* temporary);
+
+// Gives the closed temporary file |temporary| the name |dos_path| in one
+// step, replacing what had that name (a file in another case too, or a link
+// itself, never what a link points to). Returns true on success; on failure deletes the temporary file and
+// returns false.
+bool platform_install_file(const std::string& temporary, const char* dos_path);
+
+// Deletes the temporary file |temporary|, if it is there.
+void platform_discard_file(const std::string& temporary);
+
+// The host's text for the reason of the last failed system call.
+std::string platform_error_text();
 
 #endif  // TOLVANE_PLATFORM_PLATFORM_H_

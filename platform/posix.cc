@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -153,12 +155,17 @@ bool has_directory_part(const char* name) {
   return std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
 }
 
+// What platform_run_failure tells: set to kProgramNotFound by each search for a
+// program, then to the system's reason by a step that fails after it.
+const char* run_failure = kProgramNotFound;
+
 // The host path of the program |name|, or an empty text when there is none.
 // A name with a drive or a separator is mapped and taken as it is; a bare
 // name is looked for under exactly that name in the current directory, then
 // in each PATH directory in order. The first candidate that is there wins,
 // whether or not it can then be run.
 std::string find_program(const char* name) {
+  run_failure = kProgramNotFound;
   if (has_directory_part(name)) return host_path(name);
   if (name[0] == '\0') return std::string();
   if (program_is_there(name)) return name;
@@ -246,6 +253,77 @@ int platform_delete(const char* dos_path) {
   return unlink(host_path(dos_path, Names::kRegularFile).c_str()) == 0 ? 0 : -1;
 }
 
+void platform_host_file_path(const char* dos_path, char* host) {
+  std::string result = host_path(dos_path, Names::kRegularFile);
+  size_t n = result.size() < kHostPathSize ? result.size() : kHostPathSize - 1;
+  std::memcpy(host, result.data(), n);
+  host[n] = '\0';
+}
+
+NameKind platform_name_kind(const char* dos_path) {
+  struct stat st;
+  if (lstat(host_path(dos_path).c_str(), &st) != 0) return NameKind::kAbsent;
+  if (S_ISREG(st.st_mode)) return NameKind::kRegularFile;
+  if (S_ISDIR(st.st_mode)) return NameKind::kDirectory;
+  return NameKind::kOther;
+}
+
+int platform_remove(const char* dos_path) {
+  std::string host = host_path(dos_path);
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return -1;
+  int done = S_ISDIR(st.st_mode) ? rmdir(host.c_str()) : unlink(host.c_str());
+  return done == 0 ? 0 : -1;
+}
+
+FILE* platform_create_exclusive(const char* dos_path) {
+  // The mode is what fopen gives a new file; the umask applies.
+  constexpr mode_t kNewFileMode = 0666;
+  int fd = open(host_path(dos_path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) close(fd);
+  return stream;
+}
+
+int platform_replace(const char* from, const char* to) {
+  return rename(host_path(from).c_str(), host_path(to).c_str()) == 0 ? 0 : -1;
+}
+
+// The lock is taken on the directory itself, so that no lock file is left
+// behind and nothing can be planted in its place. The descriptor stays open
+// (and the lock held) until the process ends; it is closed in the programs
+// the process runs.
+DirectoryLock platform_lock_directory(const char* dos_dir) {
+  std::string dir = host_path(dos_dir);
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DirectoryLock::kUnavailable;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return busy ? DirectoryLock::kBusy : DirectoryLock::kUnavailable;
+  }
+  return DirectoryLock::kHeld;
+}
+
+namespace {
+
+void let_the_write_fail(int) {}
+
+}  // namespace
+
+// A handler that does nothing rather than SIG_IGN: the write past the limit
+// then fails with EFBIG all the same, and unlike an ignored signal a caught
+// one is back to its default in a program that the process runs.
+void platform_report_oversized_writes() {
+  struct sigaction action {};
+  action.sa_handler = let_the_write_fail;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &action, nullptr);
+}
+
 bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {
   struct stat a;
   struct stat b;
@@ -285,7 +363,11 @@ pid_t spawn(const std::string& program, const char* name, const char* const* arg
   for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(args[i]));
   argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ) != 0) return -1;
+  int error = posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ);
+  if (error != 0) {
+    run_failure = std::strerror(error);
+    return -1;
+  }
   return pid;
 }
 
@@ -293,7 +375,10 @@ pid_t spawn(const std::string& program, const char* name, const char* const* arg
 int wait_for(pid_t pid) {
   int wait_status;
   while (waitpid(pid, &wait_status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      run_failure = std::strerror(errno);
+      return -1;
+    }
   }
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   // Killed by a signal: 1 in the high byte, the signal's number in the low.
@@ -319,6 +404,8 @@ bool read_up_to(int fd, size_t limit, std::string* output) {
 
 }  // namespace
 
+const char* platform_run_failure() { return run_failure; }
+
 int platform_run(const char* name, const char* const* args, int count) {
   std::string program = find_program(name);
   if (program.empty()) return -1;
@@ -332,7 +419,10 @@ int platform_run_captured(const char* name, const char* const* args, int count, 
   std::string program = find_program(name);
   if (program.empty()) return -1;
   int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+    run_failure = std::strerror(errno);
+    return -1;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
@@ -349,3 +439,142 @@ int platform_run_captured(const char* name, const char* const* args, int count, 
   int status = wait_for(pid);
   return complete ? status : kRunOutputTooLong;
 }
+
+namespace {
+
+// The mark that makes a temporary file's name hidden, and unique.
+constexpr char kTemporaryName[] = ".tolvane-XXXXXX";
+// The permissions of a new file before the umask.
+constexpr mode_t kNewFileMode = 0666;
+
+// True when |path| is a regular file that this process may run.
+bool is_runnable(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The host path of the program |name| in the first absolute PATH directory
+// that holds it as a runnable file, or an empty text.
+std::string find_along_path(const char* name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr) return std::string();
+  while (true) {
+    const char* end = std::strchr(path, ':');
+    std::string dir = end ? std::string(path, end) : std::string(path);
+    if (!dir.empty() && dir[0] == '/') {
+      if (dir.back() != '/') dir += '/';
+      if (is_runnable(dir + name)) return dir + name;
+    }
+    if (end == nullptr) return std::string();
+    path = end + 1;
+  }
+}
+
+// True when the environment entry |entry| ("NAME=value") sets one of the
+// |count| variables |names|.
+bool sets_one_of(const char* entry, const char* const* names, int count) {
+  for (int i = 0; i < count; ++i) {
+    size_t length = std::strlen(names[i]);
+    if (std::strncmp(entry, names[i], length) == 0 && entry[length] == '=') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+struct PlatformChild {
+  pid_t pid;
+  int output;
+};
+
+PlatformChild* platform_start_reading(const char* name, const char* const* args, int count,
+                                      const char* const* removed, int removed_count) {
+  std::string program = find_along_path(name);
+  if (program.empty()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(name));
+  for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(args[i]));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!sets_one_of(*entry, removed, removed_count)) envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  // A new session has no controlling terminal, so nothing can ask on one;
+  // a closed pipe ends the child even where the tool's caller ignored it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipe_signal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
+  pid_t pid;
+  int failure = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_ends[1]);
+  if (failure != 0) {
+    close(pipe_ends[0]);
+    errno = failure;
+    return nullptr;
+  }
+  return new PlatformChild{pid, pipe_ends[0]};
+}
+
+long platform_read_child(PlatformChild* child, char* buffer, size_t size) {
+  while (true) {
+    ssize_t got = read(child->output, buffer, size);
+    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
+  }
+}
+
+int platform_finish_reading(PlatformChild* child) {
+  close(child->output);
+  int status = wait_for(child->pid);
+  delete child;
+  return status;
+}
+
+FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
+  std::string final_name = host_path(dos_path);
+  size_t slash = final_name.rfind('/');
+  std::string name = (slash == std::string::npos ? std::string() : final_name.substr(0, slash + 1)) + kTemporaryName;
+  int fd = mkostemp(&name[0], O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  mode_t mask = umask(0);
+  umask(mask);
+  FILE* stream = fchmod(fd, kNewFileMode & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
+  if (stream == nullptr) {
+    int reason = errno;
+    close(fd);
+    unlink(name.c_str());
+    errno = reason;
+    return nullptr;
+  }
+  *temporary = name;
+  return stream;
+}
+
+bool platform_install_file(const std::string& temporary, const char* dos_path) {
+  if (rename(temporary.c_str(), host_path(dos_path).c_str()) == 0) return true;
+  platform_discard_file(temporary);
+  return false;
+}
+
+void platform_discard_file(const std::string& temporary) {
+  int reason = errno;
+  unlink(temporary.c_str());
+  errno = reason;
+}
+
+std::string platform_error_text() { return std::strerror(errno); }

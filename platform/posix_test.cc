@@ -1,7 +1,9 @@
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -85,16 +87,6 @@ TEST_F(PosixHostPath, ResolvesAbsolutePathsThroughUpperCaseDosForm) {
   std::fclose(f);
 }
 
-TEST_F(PosixHostPath, OpenForWritingCreatesUnderComposedName) {
-  fs::create_directory("out");
-  std::FILE* f = platform_open("OUT\\NODELIST.239", "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("new", f);
-  std::fclose(f);
-  EXPECT_EQ(read_file("out/NODELIST.239"), "new");
-  EXPECT_EQ(platform_open("MISSING\\NODELIST.239", "rb"), nullptr);
-}
-
 // For reading, a name's last component stands only for a regular file: a
 // directory, pipe or dangling link under the exact name gives way to a file
 // that fits ignoring case, and a name that fits only such entries opens
@@ -144,6 +136,8 @@ TEST_F(PosixHostPath, InputsAreOnlyRegularFiles) {
 
 using PosixFindFirst = PosixTest;
 
+// Beyond the contract: the drive, hidden names, links, bytes above 127, and
+// the full name of a longer extension.
 TEST_F(PosixFindFirst, MatchesNamesAsDosWould) {
   fs::create_directories("sub");
   fs::create_directory("NODELIST.372");
@@ -159,21 +153,13 @@ TEST_F(PosixFindFirst, MatchesNamesAsDosWould) {
     const char* pattern;
     const char* found;  // null when nothing may be found
   } rows[] = {
-      {"NODELIST.?72", "nodelist.172"},
-      {"NODELIST.172", "nodelist.172"},
       {"C:nodelist.1?2", "nodelist.172"},
-      {"NODELIST.?7", nullptr},
-      {"NODELIST.?720", nullptr},
       {"LIST.?720", "LIST.1720"},
-      {"LIST.?72", nullptr},
-      {"NODELIST.37?", nullptr},
+      {"NODELIST.?720", nullptr},
       {"?IDDEN.172", nullptr},
       {"?idden.172", nullptr},
       {"LINKED.???", "linked.172"},
       {"DANGLE.172", nullptr},
-      {"SUB\\NODEDIFF.?79", "nodediff.079"},
-      {"SUB\\NODEDIFF.?78", nullptr},
-      {"NOSUB\\NODEDIFF.?79", nullptr},
       {"\xC9T\xC9.001", nullptr},
       {"\xE9T\xE9.001", "\xE9t\xE9.001"},
   };
@@ -212,27 +198,12 @@ TEST_F(PosixDelete, DeletesTheFileItsDosNameFinds) {
 
 using PosixSameFile = PosixTest;
 
-TEST_F(PosixSameFile, ComparesFilesOnDisk) {
+// Beyond the contract: a symbolic link names the file it points to.
+TEST_F(PosixSameFile, LinkNamesTheFileItPointsTo) {
   fs::create_directory("sub");
   write_file("sub/nodelist.172", "a");
-  write_file("nodelist.179", "a");
-  ASSERT_EQ(link("nodelist.179", "hard.179"), 0);
   ASSERT_EQ(symlink("sub/nodelist.172", "soft.172"), 0);
-  std::string absolute = dos_dir() + "\\SUB\\NODELIST.172";
-  struct Row {
-    const char* a;
-    const char* b;
-    bool same;
-  } rows[] = {
-      {"SUB\\NODELIST.172", "sub\\nodelist.172", true},
-      {"SUB\\NODELIST.172", absolute.c_str(), true},
-      {"SUB\\..\\NODELIST.179", "HARD.179", true},
-      {"SOFT.172", "SUB\\NODELIST.172", true},
-      {"NODELIST.179", "SUB\\NODELIST.172", false},
-      {"NODELIST.179", "MISSING.179", false},
-      {"MISSING.179", "MISSING.179", false},
-  };
-  for (const Row& row : rows) EXPECT_EQ(platform_same_file(row.a, row.b), row.same) << row.a << " " << row.b;
+  EXPECT_TRUE(platform_same_file("SOFT.172", "SUB\\NODELIST.172"));
 }
 
 TEST(PosixLocalTime, FollowsTimeZoneAndDaylightSaving) {
@@ -278,26 +249,6 @@ TEST(PosixLocalTime, FollowsTimeZoneAndDaylightSaving) {
 
 using PosixRun = PosixTest;
 
-// Each script writes its own tag to the log, so the test sees which one ran.
-TEST_F(PosixRun, LooksInCurrentDirectoryThenPathInOrder) {
-  fs::create_directories("p1");
-  fs::create_directories("p2");
-  write_script("tprog", "echo cwd >> run.log\n");
-  write_script("p1/tprog", "echo p1 >> run.log\n");
-  write_script("p1/only1", "echo p1 >> run.log\n");
-  write_script("p2/only1", "echo p2 >> run.log\n");
-  write_script("p2/only2", "echo p2 >> run.log\n");
-  fs::create_directory("p1/only2");  // a directory is no program
-  std::string path = dir_ + "/nothing-here:" + dir_ + "/p1:" + dir_ + "/p2/";
-  setenv("PATH", path.c_str(), 1);
-  EXPECT_EQ(platform_run("tprog", nullptr, 0), 0);
-  EXPECT_EQ(platform_run("only1", nullptr, 0), 0);
-  EXPECT_EQ(platform_run("only2", nullptr, 0), 0);
-  EXPECT_EQ(platform_run("absent", nullptr, 0), -1);
-  EXPECT_EQ(platform_run("", nullptr, 0), -1);
-  EXPECT_EQ(read_file("run.log"), "cwd\np1\np2\n");
-}
-
 TEST_F(PosixRun, NameWithDirectoryPartIsNeverSearched) {
   fs::create_directories("bin");
   fs::create_directories("p1");
@@ -323,12 +274,8 @@ TEST_F(PosixRun, NotExecutableStopsTheSearch) {
   EXPECT_FALSE(fs::exists("run.log"));
 }
 
-TEST_F(PosixRun, ReportsHowTheProgramEnded) {
-  write_script("three", "exit 3\n");
-  write_script("big", "exit 255\n");
+TEST_F(PosixRun, ReportsAProgramKilledBySignal) {
   write_script("killed", "kill -KILL $$\n");
-  EXPECT_EQ(platform_run("three", nullptr, 0), 3);
-  EXPECT_EQ(platform_run("big", nullptr, 0), 255);
   int status = platform_run("killed", nullptr, 0);
   EXPECT_NE(status, 0);
   EXPECT_NE(status, -1);
@@ -387,6 +334,86 @@ TEST_F(PosixRunCaptured, StopsReadingPastTheLimit) {
   EXPECT_EQ(output, "0123456789");
   EXPECT_EQ(platform_run_captured("exact", nullptr, 0, 9, &output), kRunOutputTooLong);
   EXPECT_EQ(output, "012345678");
+}
+
+using PosixNames = PosixTest;
+
+// Links and pipes are names like any other: never followed, never opened.
+TEST_F(PosixNames, LinksAndPipesAreNamesOfTheirOwn) {
+  write_file("target", "kept");
+  ASSERT_EQ(symlink("target", "LINK.$$$"), 0);
+  ASSERT_EQ(symlink("nowhere", "DANGLE.$$$"), 0);
+  ASSERT_EQ(mkfifo("PIPE.$$$", 0644), 0);
+  for (const char* name : {"LINK.$$$", "DANGLE.$$$", "PIPE.$$$"}) {
+    EXPECT_EQ(platform_name_kind(name), NameKind::kOther) << name;
+    EXPECT_EQ(platform_create_exclusive(name), nullptr) << name;
+  }
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(platform_remove("LINK.$$$"), 0);
+  EXPECT_EQ(platform_remove("PIPE.$$$"), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status("LINK.$$$")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status("PIPE.$$$")));
+  EXPECT_EQ(read_file("target"), "kept");
+}
+
+TEST_F(PosixNames, ReplacingALinkReplacesTheLinkItself) {
+  write_file("target", "kept");
+  ASSERT_EQ(symlink("target", "NODELIST.172"), 0);
+  ASSERT_EQ(symlink("/dev/null", "NODELIST.179"), 0);
+  ASSERT_EQ(mkfifo("NODELIST.186", 0644), 0);
+  for (const char* name : {"NODELIST.172", "NODELIST.179", "NODELIST.186"}) {
+    write_file("NODELIST.$$$", name);
+    ASSERT_EQ(platform_replace("NODELIST.$$$", name), 0) << name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+    EXPECT_EQ(read_file(name), name);
+  }
+  EXPECT_EQ(read_file("target"), "kept");
+}
+
+// An input's name stands for a regular file: a pipe of the exact name gives
+// way to a file that fits ignoring case, and with none is kept as written.
+TEST_F(PosixNames, InputNamesGoToRegularFiles) {
+  ASSERT_EQ(mkfifo("NODEDIFF.A28", 0644), 0);
+  write_file("nodediff.a28");
+  ASSERT_EQ(mkfifo("NODELIST.A28", 0644), 0);
+  char host[kHostPathSize];
+  platform_host_file_path("NODEDIFF.A28", host);
+  EXPECT_STREQ(host, "nodediff.a28");
+  platform_host_path("NODEDIFF.A28", host);
+  EXPECT_STREQ(host, "NODEDIFF.A28");
+  platform_host_file_path("NODELIST.A28", host);
+  EXPECT_STREQ(host, "NODELIST.A28");
+}
+
+// The lock is the directory's own, and another process finds it taken.
+TEST_F(PosixNames, AnotherProcessFindsTheDirectoryLocked) {
+  if (system("command -v flock > /dev/null") != 0) GTEST_SKIP() << "no flock(1) to try the lock from a program";
+  fs::create_directory("lists");
+  write_script("try", "exec 3<lists\nflock -n 3 && echo free > run.log\n");
+  ASSERT_EQ(platform_run("try", nullptr, 0), 0);
+  ASSERT_EQ(platform_lock_directory("LISTS"), DirectoryLock::kHeld);
+  fs::remove("run.log");
+  EXPECT_EQ(platform_run("try", nullptr, 0), 1);
+  EXPECT_FALSE(fs::exists("run.log"));
+}
+
+TEST_F(PosixNames, WritePastTheFileSizeLimitFails) {
+  platform_report_oversized_writes();
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::FILE* f = platform_create_exclusive("BIG.$$$");
+  ASSERT_NE(f, nullptr);
+  setvbuf(f, nullptr, _IONBF, 0);
+  std::string bytes(100, 'x');
+  size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+  int error = errno;
+  std::fclose(f);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_LT(written, bytes.size());
+  EXPECT_EQ(error, EFBIG);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 
 #include <windows.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <cstdlib>
@@ -205,6 +206,78 @@ bool platform_find_first(const char* dos_pattern, char* name) {
 
 int platform_delete(const char* dos_path) { return DeleteFileA(dos_path) ? 0 : -1; }
 
+void platform_host_file_path(const char* dos_path, char* host) { platform_host_path(dos_path, host); }
+
+NameKind platform_name_kind(const char* dos_path) {
+  DWORD attributes = GetFileAttributesA(dos_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return absent ? NameKind::kAbsent : NameKind::kOther;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NameKind::kOther;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NameKind::kDirectory;
+  return NameKind::kRegularFile;
+}
+
+int platform_remove(const char* dos_path) {
+  DWORD attributes = GetFileAttributesA(dos_path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return -1;
+  bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  BOOL done = directory ? RemoveDirectoryA(dos_path) : DeleteFileA(dos_path);
+  return done ? 0 : -1;
+}
+
+// CREATE_NEW fails on any name that is taken, a link among them; the link
+// is never followed.
+FILE* platform_create_exclusive(const char* dos_path) {
+  HANDLE file = CreateFileA(dos_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  FILE* stream = _fdopen(fd, "wb");
+  if (stream == nullptr) _close(fd);
+  return stream;
+}
+
+int platform_replace(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) ? 0 : -1;
+}
+
+namespace {
+
+// Windows locks files, not directories: the lock is taken on this hidden
+// file in the directory, which goes again when the last process that has it
+// open ends. No search of the tool fits its name.
+constexpr char kLockFileName[] = "TOLVANE.LCK";
+
+}  // namespace
+
+DirectoryLock platform_lock_directory(const char* dos_dir) {
+  std::string path = dos_dir;
+  if (!path.empty() && !is_separator(path.back()) && path.back() != ':') path += '\\';
+  path += kLockFileName;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return DirectoryLock::kUnavailable;
+  OVERLAPPED whole{};
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+    // The handle is not inherited and stays open until the process ends.
+    return DirectoryLock::kHeld;
+  }
+  bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
+  CloseHandle(file);
+  return busy ? DirectoryLock::kBusy : DirectoryLock::kUnavailable;
+}
+
+// Windows has no file-size signal: a failed write already fails.
+void platform_report_oversized_writes() {}
+
 bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {
   BY_HANDLE_FILE_INFORMATION info[2];
   const char* paths[] = {dos_path_a, dos_path_b};
@@ -259,12 +332,30 @@ std::string command_tail(const char* const* args, int count) {
   return tail.empty() ? " " : tail;
 }
 
+// What platform_run_failure tells: kProgramNotFound when no program was found, else
+// the system's text for the error that stopped it.
+char system_reason[256];
+const char* run_failure = kProgramNotFound;
+
+// Keeps the system's text for |error| as the reason of the failed run.
+void fail_with(DWORD error) {
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                system_reason, sizeof system_reason, nullptr);
+  // The text ends with a full stop and a line end; a reason in a line has neither.
+  while (length > 0 && std::strchr("\r\n .", system_reason[length - 1]) != nullptr) --length;
+  if (length == 0) length = static_cast<DWORD>(std::snprintf(system_reason, sizeof system_reason, "error %lu",
+                                                        static_cast<unsigned long>(error)));
+  system_reason[length] = '\0';
+  run_failure = system_reason;
+}
+
 // Starts the program |name| with |args| and the standard handles of
 // |startup| (null for the tool's own). Returns the process handle, owned by
 // the caller, or null when no program is found or it cannot be started.
 HANDLE start(const char* name, const char* const* args, int count, STARTUPINFOA* startup) {
   std::string tail = command_tail(args, count);
   std::string program = find_program(name);
+  run_failure = kProgramNotFound;
   if (program.empty()) return nullptr;
   // The child finds its own name first on its command line; a name with a
   // space in it is quoted so that it stays one word. The arguments are not.
@@ -277,6 +368,7 @@ HANDLE start(const char* name, const char* const* args, int count, STARTUPINFOA*
   PROCESS_INFORMATION process{};
   if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       startup != nullptr ? startup : &plain, &process)) {
+    fail_with(GetLastError());
     return nullptr;
   }
   CloseHandle(process.hThread);
@@ -308,6 +400,8 @@ bool read_up_to(HANDLE pipe, size_t limit, std::string* output) {
 }
 
 }  // namespace
+
+const char* platform_run_failure() { return run_failure; }
 
 int platform_run(const char* name, const char* const* args, int count) {
   HANDLE process = start(name, args, count, nullptr);
@@ -341,4 +435,167 @@ int platform_run_captured(const char* name, const char* const* args, int count, 
   CloseHandle(read_end);
   int status = wait_for(process);
   return complete ? status : kRunOutputTooLong;
+}
+
+namespace {
+
+// Temporary files are named "~TV" and eight hexadecimal digits, with ".TMP".
+constexpr char kTemporaryFormat[] = "~TV%08lX.TMP";
+constexpr int kTemporaryTries = 1000;
+
+bool is_absolute(const std::string& dir) {
+  return (!dir.empty() && is_separator(dir[0])) || (has_drive(dir.c_str()) && is_separator(dir[2]));
+}
+
+// The program |name| in the first absolute PATH directory that holds it,
+// with ".com" before ".exe", or an empty text.
+std::string find_along_path(const char* name) {
+  const char* value = std::getenv("PATH");
+  if (value == nullptr || name[0] == '\0' || last_component(name) != name) return std::string();
+  std::string path(value, strnlen(value, kPathScanLength));
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (is_absolute(dir)) {
+      if (!is_separator(dir.back())) dir += '\\';
+      std::string found = first_candidate(dir + name);
+      if (!found.empty()) return found;
+    }
+    start = end + 1;
+  }
+  return std::string();
+}
+
+// True when the environment entry |entry| ("NAME=value") sets one of the
+// |count| variables |names|, whose case does not matter here.
+bool sets_one_of(const char* entry, const char* const* names, int count) {
+  for (int i = 0; i < count; ++i) {
+    size_t length = std::strlen(names[i]);
+    if (_strnicmp(entry, names[i], length) == 0 && entry[length] == '=') return true;
+  }
+  return false;
+}
+
+// The tool's environment block without the |count| variables |names|.
+std::vector<char> environment_without(const char* const* names, int count) {
+  std::vector<char> block;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; entry != nullptr && *entry != '\0'; entry += std::strlen(entry) + 1) {
+    if (!sets_one_of(entry, names, count)) block.insert(block.end(), entry, entry + std::strlen(entry) + 1);
+  }
+  if (strings != nullptr) FreeEnvironmentStringsA(strings);
+  block.push_back('\0');
+  if (block.size() == 1) block.push_back('\0');
+  return block;
+}
+
+}  // namespace
+
+struct PlatformChild {
+  HANDLE process;
+  HANDLE output;
+};
+
+PlatformChild* platform_start_reading(const char* name, const char* const* args, int count,
+                                      const char* const* removed, int removed_count) {
+  std::string program = find_along_path(name);
+  if (program.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  SECURITY_ATTRIBUTES inherited{};
+  inherited.nLength = sizeof inherited;
+  inherited.bInheritHandle = TRUE;
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherited, 0)) return nullptr;
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
+                               0, nullptr);
+  std::string line = "\"" + program + "\"" + command_tail(args, count);
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back('\0');
+  std::vector<char> environment = environment_without(removed, removed_count);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing;
+  startup.hStdOutput = write_end;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  bool started = nothing != INVALID_HANDLE_VALUE &&
+                 CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                                nullptr, &startup, &process);
+  DWORD reason = GetLastError();
+  if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
+  CloseHandle(write_end);
+  if (!started) {
+    CloseHandle(read_end);
+    SetLastError(reason);
+    return nullptr;
+  }
+  CloseHandle(process.hThread);
+  return new PlatformChild{process.hProcess, read_end};
+}
+
+long platform_read_child(PlatformChild* child, char* buffer, size_t size) {
+  DWORD got = 0;
+  DWORD wanted = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+  if (ReadFile(child->output, buffer, wanted, &got, nullptr)) return static_cast<long>(got);
+  return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+int platform_finish_reading(PlatformChild* child) {
+  CloseHandle(child->output);
+  int status = wait_for(child->process);
+  delete child;
+  return status;
+}
+
+FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
+  std::string dir(dos_path, last_component(dos_path));
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    char name[sizeof kTemporaryFormat + 8];
+    std::snprintf(name, sizeof name, kTemporaryFormat,
+                  static_cast<unsigned long>((GetCurrentProcessId() << 10) + attempt) & 0xffffffffUL);
+    std::string candidate = dir + name;
+    HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return nullptr;
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
+    FILE* stream = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    if (stream == nullptr) {
+      if (fd < 0) CloseHandle(file); else _close(fd);
+      DeleteFileA(candidate.c_str());
+      return nullptr;
+    }
+    *temporary = candidate;
+    return stream;
+  }
+  return nullptr;
+}
+
+bool platform_install_file(const std::string& temporary, const char* dos_path) {
+  SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (MoveFileExA(temporary.c_str(), dos_path, MOVEFILE_REPLACE_EXISTING)) return true;
+  platform_discard_file(temporary);
+  return false;
+}
+
+void platform_discard_file(const std::string& temporary) {
+  DWORD reason = GetLastError();
+  DeleteFileA(temporary.c_str());
+  SetLastError(reason);
+}
+
+std::string platform_error_text() {
+  char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
+                                0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
+  return std::string(text, length);
 }

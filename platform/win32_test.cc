@@ -14,18 +14,11 @@
 #include <vector>
 
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The directory of the running test program, where the stand-in is built.
-std::string own_directory() {
-  char own[MAX_PATH];
-  DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
-  std::string path(own, length);
-  return path.substr(0, path.find_last_of("\\/") + 1);
-}
 
 // A fresh directory that is the current directory during the test, with
 // the stand-in archiver at hand.
@@ -34,8 +27,8 @@ class Win32Test : public ScratchDir {
   // A copy of the stand-in under |name| that appends "<tag>[<command line
   // after its name>]" to run.log and ends with |status|.
   void standin(const std::string& name, const std::string& tag, unsigned long status = 0) {
-    ASSERT_TRUE(CopyFileA((own_directory() + "tolvane_standin.exe").c_str(), name.c_str(), FALSE)) << name;
-    write_file(name + ".cfg", "line run.log\ntag " + tag + "\nstatus " + std::to_string(status) + "\n");
+    test_put_program(name, tag, status);
+    ASSERT_TRUE(fs::exists(name)) << name;
   }
   // What the stand-ins logged since the last call.
   std::string take_log() {
@@ -47,6 +40,7 @@ class Win32Test : public ScratchDir {
 
 using Win32FindFirst = Win32Test;
 
+// Beyond the contract: hidden and system files, and "/" in a pattern.
 TEST_F(Win32FindFirst, FindsOrdinaryFilesOnly) {
   ASSERT_TRUE(CreateDirectoryA("sub", nullptr));
   ASSERT_TRUE(CreateDirectoryA("NODELIST.372", nullptr));
@@ -65,21 +59,12 @@ TEST_F(Win32FindFirst, FindsOrdinaryFilesOnly) {
     bool found;
     const char* name;  // the name reported, when it is checked
   } rows[] = {
-      {"NODELIST.?72", true, "nodelist.172"},
-      {"NODELIST.172", true, "nodelist.172"},
-      {"nodelist.1?2", true, "nodelist.172"},
-      {"NODELIST.?7", false, nullptr},
-      {"NODELIST.37?", false, nullptr},  // a directory
       {"LIST.?720", true, nullptr},      // reported by its short name, if it has one
-      {"LIST.?72", false, nullptr},
       {"HIDDEN.172", false, nullptr},
       {"HIDDEN.?72", false, nullptr},
       {"SYSTEM.?72", false, nullptr},
       {"BOTH.?23", true, "BOTH.223"},  // the hidden one is passed over
-      {"SUB\\NODEDIFF.?79", true, "nodediff.079"},
       {"sub/NODEDIFF.079", true, "nodediff.079"},
-      {"SUB\\NODEDIFF.?78", false, nullptr},
-      {"NOSUB\\NODEDIFF.?79", false, nullptr},
   };
   for (const Row& row : rows) {
     char name[13] = "unchanged";
@@ -99,36 +84,7 @@ TEST_F(Win32FindFirst, LongNameFitsTwelveCharacters) {
   EXPECT_EQ(name[13], '#');
 }
 
-TEST_F(Win32FindFirst, FindsByAbsolutePathWithDrive) {
-  ASSERT_TRUE(CreateDirectoryA("net", nullptr));
-  write_file("net\\NODELIST.223");
-  char name[13];
-  std::string pattern = dir_ + "\\NET\\NODELIST.?23";
-  ASSERT_TRUE(platform_find_first(pattern.c_str(), name));
-  EXPECT_STRCASEEQ(name, "NODELIST.223");
-}
-
 using Win32Files = Win32Test;
-
-TEST_F(Win32Files, OpensBinaryAndDeletesByDosName) {
-  ASSERT_TRUE(CreateDirectoryA("out", nullptr));
-  std::FILE* f = platform_open("OUT\\NODELIST.239", "wb");
-  ASSERT_NE(f, nullptr);
-  std::fputs("a\nb\r\n\x1a", f);  // no line end changed, 26 is no end
-  std::fclose(f);
-  EXPECT_EQ(read_file("out\\nodelist.239"), "a\nb\r\n\x1a");
-  f = platform_open("out\\Nodelist.239", "rb");
-  ASSERT_NE(f, nullptr);
-  char bytes[16] = {};
-  EXPECT_EQ(std::string(bytes, std::fread(bytes, 1, sizeof bytes, f)), "a\nb\r\n\x1a");
-  std::fclose(f);
-  EXPECT_EQ(platform_open("MISSING\\NODELIST.239", "rb"), nullptr);
-
-  EXPECT_EQ(platform_delete("OUT\\NODELIST.239"), 0);
-  EXPECT_FALSE(fs::exists("out\\nodelist.239"));
-  EXPECT_EQ(platform_delete("OUT\\NODELIST.239"), -1);
-  EXPECT_EQ(platform_delete("OUT"), -1);
-}
 
 // An input is read only from a file on disk: a directory or a device name
 // opens nothing for reading.
@@ -153,27 +109,6 @@ TEST_F(Win32Files, HostPathIsTheDosPath) {
     platform_host_path(dos, host);
     EXPECT_STREQ(host, dos);
   }
-}
-
-TEST_F(Win32Files, SameFileUnderTwoNames) {
-  ASSERT_TRUE(CreateDirectoryA("sub", nullptr));
-  write_file("sub\\nodelist.172", "a");
-  write_file("nodelist.179", "a");
-  ASSERT_TRUE(CreateHardLinkA("hard.179", "nodelist.179", nullptr));
-  std::string absolute = dir_ + "\\SUB\\NODELIST.172";
-  struct Row {
-    const char* a;
-    const char* b;
-    bool same;
-  } rows[] = {
-      {"SUB\\NODELIST.172", "sub/nodelist.172", true},
-      {"SUB\\NODELIST.172", absolute.c_str(), true},
-      {"SUB\\..\\NODELIST.179", "HARD.179", true},
-      {"NODELIST.179", "SUB\\NODELIST.172", false},
-      {"NODELIST.179", "MISSING.179", false},
-      {"MISSING.179", "MISSING.179", false},
-  };
-  for (const Row& row : rows) EXPECT_EQ(platform_same_file(row.a, row.b), row.same) << row.a << " " << row.b;
 }
 
 // The zone is read once when the process starts, from the system's setting
@@ -326,13 +261,10 @@ TEST_F(Win32Run, CommandLineIsTheArgumentsJoinedBySpaces) {
   EXPECT_EQ(take_log(), "[ oc a  C:\\NL\\X \"q\" *]\n[ aw]\n");
 }
 
-TEST_F(Win32Run, ReportsHowTheProgramEnded) {
-  standin("three.exe", "", 3);
-  standin("big.exe", "", 255);
+// Beyond the contract: codes that do not fit a byte.
+TEST_F(Win32Run, ReportsCodesBeyondAByte) {
   standin("huge.exe", "", 256);
   standin("crash.exe", "", 0xC0000005);
-  EXPECT_EQ(platform_run("three", nullptr, 0), 3);
-  EXPECT_EQ(platform_run("big", nullptr, 0), 255);
   for (const char* name : {"huge", "crash"}) {
     int status = platform_run(name, nullptr, 0);
     EXPECT_NE(status, 0) << name;

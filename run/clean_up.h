@@ -6,9 +6,10 @@
 #include "engine/list_source.h"
 #include "run/update.h"
 
-// Every name that one run may delete: for each source of the chain, the
-// file itself and its archive.
-constexpr int kMaxDeletions = 2 * (kMaxWeeksBack + 1);
+// Every name that one run may delete: for each source of the longest chain,
+// the file itself and its archive.
+static_assert(kBridgeWeeksBack >= kMaxWeeksBack, "a bridged chain is the longest");
+constexpr int kMaxDeletions = 2 * (kBridgeWeeksBack + 1);
 
 // The names to delete, in the order they are deleted.
 struct CleanUpPlan {

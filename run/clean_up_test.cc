@@ -67,18 +67,20 @@ TEST(CleanUpPlan, DeletesBySwitchesVerdictAndOrigin) {
   }
 }
 
+// The longest chain is a bridged one: an old list 26 weeks back and a
+// difference file for every week after it.
 TEST(CleanUpPlan, LongestChainFitsThePlan) {
-  ListSource sources[kMaxWeeksBack + 1] = {};
-  for (int i = 0; i <= kMaxWeeksBack; ++i) {
+  ListSource sources[kBridgeWeeksBack + 1] = {};
+  for (int i = 0; i <= kBridgeWeeksBack; ++i) {
     std::snprintf(sources[i].path, kPathSize, "NODEDIFF.%03d", 100 + i);
-    sources[i].next = i < kMaxWeeksBack ? &sources[i + 1] : nullptr;
+    sources[i].next = i < kBridgeWeeksBack ? &sources[i + 1] : nullptr;
   }
   CleanUpPlan plan;
   plan_clean_up(&sources[0], false, true, true, &plan);
   ASSERT_EQ(plan.count, kMaxDeletions);
   EXPECT_STREQ(plan.names[0], "NODEDIFF.100");
   EXPECT_STREQ(plan.names[1], "NODEDIFF.A00");
-  EXPECT_STREQ(plan.names[kMaxDeletions - 1], "NODEDIFF.A06");
+  EXPECT_STREQ(plan.names[kMaxDeletions - 1], "NODEDIFF.A26");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "cmdline/options.h"
 #include "cmdline/switches.h"
 #include "diag/abort.h"
+#include "diag/report.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "engine/checksum.h"
@@ -16,7 +17,10 @@
 #include "locate/calendar.h"
 #include "locate/open_source.h"
 #include "platform/platform.h"
+#include "run/bridge.h"
 #include "run/clean_up.h"
+#include "run/help.h"
+#include "run/new_list_file.h"
 
 namespace {
 
@@ -27,20 +31,23 @@ int16_t weeks_back;
 int newest_day;
 ListSource* chain_head;
 char new_list_path[kPathSize];
+// Where the new list is written until it is whole.
+char unfinished_path[kPathSize];
 FILE* output_stream;
 uint16_t expected_crc;
 // After the last line: 0 when the list is sound.
 uint16_t verdict;
 
 void write_banner() {
-  fprintf(stderr, "%s -- Version %s.%s\n", "TOLVANE", "4", "00");
-  fprintf(stderr, "Brings a weekly node list up to date from its difference files.\n");
+  FILE* stream = error_stream();
+  write_version_line(stream);
+  fprintf(stream, "Brings a weekly node list up to date from its difference files.\n");
 }
 
 void read_arguments(char** argv) {
   for (char** argument = argv + 1; *argument != nullptr; ++argument) {
     if (!apply_switch(*argument)) {
-      write_usage();
+      write_usage(error_stream());
       end_process(kUsage);
     }
   }
@@ -54,7 +61,8 @@ int friday_day(int weeks) {
 }
 
 void find_old_list() {
-  for (int weeks = 1; weeks <= kMaxWeeksBack; ++weeks) {
+  int last_week = options.bridge ? kBridgeWeeksBack : kMaxWeeksBack;
+  for (int weeks = 1; weeks <= last_week; ++weeks) {
     chain_head = open_source(options.old_dir, kOldList, friday_day(weeks));
     if (chain_head != nullptr) {
       weeks_back = static_cast<int16_t>(weeks);
@@ -62,17 +70,25 @@ void find_old_list() {
       return;
     }
   }
+  if (options.bridge) abort_run(kNothingToDo, "Cannot find an old nodelist less than %d weeks old\n", last_week + 1);
   abort_run(kNothingToDo, "Cannot find an old nodelist less than seven weeks old\n");
 }
 
 // Stacks the difference files of the following weeks, up to the first one
-// that is missing.
+// that is missing. With /BRIDGE a missing week does not end the chain: the
+// next file found is stacked when it follows the chain below it, and the
+// chain ends at the first that does not.
 void link_difference_files() {
+  Gap gap{};
   while (weeks_back > 0) {
     --weeks_back;
     int day = friday_day(weeks_back);
     ListSource* source = open_source(options.edit_dir, kDifferenceFile, day);
-    if (source == nullptr) break;
+    if (source == nullptr && options.bridge) {
+      note_missing_friday(&gap, day);
+      continue;
+    }
+    if (source == nullptr || !bridge_gap(&gap, source, chain_head)) break;
     source->next = chain_head;
     chain_head = source;
     printf("Applying edit file: %s\n", source->path);
@@ -93,8 +109,10 @@ void create_new_list() {
   format_day_extension(extension_text, newest_day);
   bool whole = compose_path(new_list_path, nullptr, options.new_dir, options.list_stem, extension_text);
   // Never write over an input, nor under a name that had to be cut short.
-  if (!whole || names_an_input(new_list_path)) abort_run(kFatal, "Unable to create new node list.\n");
-  output_stream = platform_open(new_list_path, "wb");
+  if (!whole || names_an_input(new_list_path) || !new_list_name_usable(new_list_path)) {
+    abort_run(kFatal, "Unable to create new node list.\n");
+  }
+  output_stream = create_unfinished_list(new_list_path, unfinished_path);
   if (output_stream == nullptr) abort_run(kFatal, "Unable to create new node list.\n");
   setvbuf(output_stream, nullptr, _IONBF, 0);
   printf("Writing new nodelist: %s\n", new_list_path);
@@ -128,7 +146,7 @@ void finish_new_list(bool is_list) {
   // Nothing a sysop could rely on, and nothing to delete the inputs for.
   if (!is_list && verdict == 0) verdict = 1;
   if (verdict != 0) {
-    fprintf(stderr, "Bad CRC!  One or more input files may have been corrupted\n");
+    fprintf(error_stream(), "Bad CRC!  One or more input files may have been corrupted\n");
     static const char kWarning[] = ";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n";
     output_text(kWarning, sizeof kWarning - 1);
   }
@@ -137,7 +155,9 @@ void finish_new_list(bool is_list) {
   output_stop();
   FILE* stream = output_stream;
   output_stream = nullptr;
-  if (fclose(stream) != 0) abort_run(kFatal, "%s", kCannotWriteList);
+  ListFileEnd end = finish_new_list_file(stream, unfinished_path, new_list_path);
+  if (end == ListFileEnd::kNotWritten) abort_run(kFatal, "%s", kCannotWriteList);
+  if (end == ListFileEnd::kNotNamed) abort_run(kFatal, "Unable to create new node list.\n");
 }
 
 void make_archive() {
@@ -166,6 +186,9 @@ int run_update(char** argv) {
   write_banner();
   reset_options();
   read_arguments(argv);
+  if (!lock_new_list_directory(options.new_dir)) {
+    abort_run(kBusy, "Another run is busy in the new list's directory; try again later\n");
+  }
   find_old_list();
   link_difference_files();
   create_new_list();

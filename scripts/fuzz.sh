@@ -1,13 +1,13 @@
 #!/bin/bash
 # Builds the libFuzzer targets (preset "fuzz") and runs each for a fixed time
-# on a copy of its seed corpus, both at once. Fails on any crash, leak or
+# on a copy of its seed corpus, all at once. Fails on any crash, leak or
 # timeout; prints each target's random seed and final coverage line. Inputs
 # that made a target fail are kept in build/fuzz/artifacts/.
 #   scripts/fuzz.sh [seconds per target]   (default 60, or $TOLVANE_FUZZ_SECONDS)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-${TOLVANE_FUZZ_SECONDS:-60}}
-targets=(engine cmdline)
+targets=(engine cmdline companion)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -40,12 +40,13 @@ echo "$contents"
 # The files of the package, without the directories.
 files=$(echo "$contents" | awk '$1 !~ /^d/ {print $6}' | sort)
 expected_files=$(printf '%s\n' ./usr/bin/tolvane ./usr/bin/tolvane-archiver \
-  ./usr/share/doc/tolvane/changelog.gz ./usr/share/doc/tolvane/copyright \
+  ./usr/share/doc/tolvane/changelog.gz ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/README.md \
+  ./usr/share/doc/tolvane/examples/nodelist-update \
   ./usr/share/man/man1/tolvane-archiver.1.gz ./usr/share/man/man1/tolvane.1.gz | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds$(printf '\n%s' "$files")"$'\n'"instead of$(printf '\n%s' "$expected_files")"
-for program in tolvane tolvane-archiver; do
-  echo "$contents" | grep -q "^-rwxr-xr-x root/root .* ./usr/bin/$program\$" \
-    || fail "usr/bin/$program is not an executable owned by root"
+for program in bin/tolvane bin/tolvane-archiver share/doc/tolvane/examples/nodelist-update; do
+  echo "$contents" | grep -q "^-rwxr-xr-x root/root .* ./usr/$program\$" \
+    || fail "usr/$program is not an executable owned by root"
 done
 
 # lintian: not one error or warning.
@@ -68,6 +69,19 @@ for page in tolvane tolvane-archiver; do
   [ -z "$warnings" ] || fail "groff warns on the installed manual page $page.1:"$'\n'"$warnings"
 done
 
+# apropos finds both manual pages by what a sysop calls the files.
+echo "--- apropos"
+mandb -c -q "$work/root/usr/share/man"
+for word in nodelist "node list"; do
+  found=$(MANPATH=$work/root/usr/share/man apropos "$word" | awk '{print $1}' | sort | tr '\n' ' ') || true
+  [ "$found" = "tolvane tolvane-archiver " ] || fail "apropos '$word' finds '$found' instead of both pages"
+done
+
+# The README and the cron script that it shows are those of the source tree.
+cmp "$work/root/usr/share/doc/tolvane/README.md" README.md || fail "the packaged README differs"
+cmp "$work/root/usr/share/doc/tolvane/examples/nodelist-update" doc/examples/nodelist-update \
+  || fail "the packaged cron script differs"
+
 # The changelog's newest entry is this version, the copyright file carries
 # the license of the source tree.
 doc=$work/root/usr/share/doc/tolvane
@@ -81,9 +95,13 @@ head -n 1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packag
 sed -n 's/^ //; /^License: Expat$/,$p' "$doc/copyright" | sed '1d; s/^\.$//' >"$work/license"
 sed -n '/^Permission/,$p' LICENSE | cmp -s - "$work/license" || fail "the copyright file does not carry LICENSE"
 
-# The companion answers --help with its usage, which shows the /PK switch,
-# and wrong arguments with status 2.
-echo "--- the unpacked companion"
+# Both programs answer --help and --version on standard output; the
+# companion's usage shows the /PK switch, and it answers wrong arguments
+# with status 2.
+echo "--- the unpacked programs"
+[ "$("$tool" --version)" = "TOLVANE -- Version 4.00" ] || fail "tolvane --version is not the banner's first line"
+[ "$("$tool" --help 2>/dev/null)" = "$(cat tests/usage.txt)" ] || fail "tolvane --help is not the usage screen"
+[ "$("$companion" --version)" = "tolvane-archiver -- Version 4.00" ] || fail "tolvane-archiver --version"
 help=$("$companion" --help) || fail "tolvane-archiver --help ended with status $?"
 echo "$help"
 echo "$help" | grep -qF '/PK=tolvane-archiver,tolvane-archiver' || fail "the companion's usage lacks the /PK line"
@@ -126,4 +144,29 @@ cmp "$zip_dir/NODELIST.072" "$zip_dir/expected/NODELIST.072" || fail "the new li
 left=$(cd "$zip_dir" && ls | sort | tr '\n' ' ')
 [ "$left" = "NODELIST.072 NODELIST.A72 expected nodediff.z65 nodediff.z72 " ] \
   || fail "after the cron command the directory holds: $left"
+# The README's cron line for a network that skips quiet weeks, on the published
+# sets: the newest difference file only inside its ".Znn" ZIP archive.
+bridging=$root/../shared/data/real/bridging
+if [ -d "$bridging" ]; then
+  for set in gap-2025-059:2025-03-01 chain-2026-065:2026-03-07 long-2025-115:2025-04-26; do
+    name=${set%%:*} saturday=${set#*:} day=${name: -3}
+    echo "--- the cron command with /BRIDGE on $name"
+    dir=$work/bridge-$name
+    mkdir "$dir"
+    cp "$bridging/$name"/NODE* "$dir/"
+    chmod u+w "$dir"/*
+    (cd "$dir" && zip -q "NODEDIFF.Z${day:1}" "NODEDIFF.$day" && rm "NODEDIFF.$day")
+    status=0
+    (cd "$dir" && env TZ=UTC0 LD_PRELOAD="$libfaketime" FAKETIME="@$saturday 06:30:00" \
+      PATH="$work/root/usr/bin:/usr/bin:/bin" tolvane /PK=tolvane-archiver,tolvane-archiver /BRIDGE /CLEAN \
+      >/dev/null) || status=$?
+    [ "$status" -eq 0 ] || fail "the cron command with /BRIDGE ended with status $status on $name"
+    cmp "$dir/NODELIST.$day" "$bridging/$name/expected/NODELIST.$day" || fail "the bridged list of $name differs"
+    left=$(cd "$dir" && ls | sort | tr '\n' ' ')
+    [ "$left" = "NODEDIFF.Z${day:1} NODELIST.$day NODELIST.A${day:1} " ] \
+      || fail "after the cron command with /BRIDGE $name holds: $left"
+  done
+else
+  echo "--- SKIPPED the cron command with /BRIDGE: no published sets at $bridging"
+fi
 echo "package.sh: $deb is sound"

@@ -106,6 +106,9 @@ USAGE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir,
 with open(USAGE_FILE, "rb") as _usage:
     USAGE = _usage.read().decode("latin-1")
 
+# Where an unfinished new list stays: the list's stem with the extension "$$$".
+UNFINISHED = "NODELIST.$$$"
+
 BAD_CRC = "Bad CRC!  One or more input files may have been corrupted\n"
 WARNING_LINE = b";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n"
 
@@ -128,6 +131,14 @@ def noon(date):
 # need another date name their own.
 FRIDAY = datetime.date(2026, 12, 18)
 WHEN = noon(FRIDAY)
+
+
+def archive_name(name, letter="A"):
+    """The archive of a file named by its day's three digits: |letter|, "A"
+    or "Z" for a ZIP archive, in place of the extension's first character,
+    in the case of the name ("nodediff.051" gives "nodediff.a51")."""
+    letter = letter.lower() if name[-3].islower() else letter.upper()
+    return name[:-3] + letter + name[-2:]
 
 
 def make_list(title, body_lines, crc=None):
@@ -243,6 +254,22 @@ class ToolCase(unittest.TestCase):
                 found.add(os.path.relpath(os.path.join(root, name), self.dir))
         return found - self.standin_files
 
+    def one_week(self, diff_in_archive=False, lower_case=False):
+        """The files of one week: the old list of one week before FRIDAY and
+        the difference file of FRIDAY, plain or only inside a stand-in
+        archive whose stored copy is stored.diff; in lower case when asked.
+        Sets and returns self.lists; self.diffs holds the difference file."""
+        old_day, new_day = friday_days(FRIDAY, 1)
+        self.lists, self.diffs = week_chain([old_day, new_day])
+        name = str.lower if lower_case else str
+        self.write(name("NODELIST.%03d" % old_day), self.lists[0])
+        if diff_in_archive:
+            self.write(name(archive_name("NODEDIFF.%03d" % new_day)), b"stand-in archive")
+            self.write("stored.diff", self.diffs[0])
+        else:
+            self.write(name("NODEDIFF.%03d" % new_day), self.diffs[0])
+        return self.lists
+
     def script(self, name, body):
         """An executable shell script, such as a stand-in archiver."""
         if WINDOWS:
@@ -287,10 +314,9 @@ class ToolCase(unittest.TestCase):
         with open(log) as f:
             return f.read()
 
-    def run_tool(self, args, when, zone="UTC0", path=None, file_limit=None, env_extra=None, launcher=None):
-        """Runs the tool at local time |when| ("YYYY-MM-DD hh:mm:ss"), with
-        the program list |launcher| (such as valgrind and its options), when
-        given, in front of the command."""
+    def tool_env(self, when, zone="UTC0", path=None, env_extra=None):
+        """The environment of a run at local time |when| ("YYYY-MM-DD
+        hh:mm:ss") in |zone|, with the program search |path|."""
         env = dict(os.environ)
         env["TZ"] = zone
         env["PATH"] = path if path is not None else "/usr/bin:/bin"
@@ -307,25 +333,62 @@ class ToolCase(unittest.TestCase):
         env["ASAN_OPTIONS"] = "verify_asan_link_order=0:" + env.get("ASAN_OPTIONS", "")
         if env_extra:
             env.update(env_extra)
+        return env
+
+    def run_tool(self, args, when, zone="UTC0", path=None, file_limit=None, env_extra=None, launcher=None):
+        """Runs the tool at local time |when| ("YYYY-MM-DD hh:mm:ss"), with
+        the program list |launcher| (such as valgrind and its options), when
+        given, in front of the command."""
+        env = self.tool_env(when, zone, path, env_extra)
 
         def limits():
             if file_limit is not None:
-                signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+                # The signal as a shell leaves it: a tool that does not see to
+                # it is killed by the write that passes the limit. A Windows
+                # program knows no such signal; the emulator that runs it does,
+                # and is spared it.
+                signal.signal(signal.SIGXFSZ, signal.SIG_IGN if WINDOWS else signal.SIG_DFL)
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
 
         command = list(launcher or []) + LAUNCHER + [TOLVANE] + list(args)
         done = subprocess.run(command, cwd=self.dir, env=env, capture_output=True, timeout=120,
                               preexec_fn=limits)
-        # The clock library reports on standard error when a process started
-        # under wine cannot open the shared clock of the one that started it
-        # (it has ended); the fake time itself still holds, and its notices
-        # are not the tool's output.
-        raw_err = b"".join(line for line in done.stderr.splitlines(keepends=True)
-                           if not line.startswith(b"libfaketime: "))
-        out, err = done.stdout.decode("latin-1"), raw_err.decode("latin-1")
-        if WINDOWS:
-            out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
-        return Result(done.returncode, out, err, done.stdout, raw_err)
+        return tool_result(done.returncode, done.stdout, done.stderr)
+
+    def start_tool(self, args, when, path=None):
+        """Starts the tool as run_tool runs it, without waiting; finish_tool
+        waits for it. The run is killed when the case ends."""
+        command = LAUNCHER + [TOLVANE] + list(args)
+        started = subprocess.Popen(command, cwd=self.dir, env=self.tool_env(when, path=path),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+        def stop():
+            if started.poll() is None:
+                started.kill()
+            started.communicate()
+        self.addCleanup(stop)
+        return started
+
+    @staticmethod
+    def finish_tool(started, timeout=60):
+        """Waits at most |timeout| seconds for a run from start_tool."""
+        stdout, stderr = started.communicate(timeout=timeout)
+        return tool_result(started.returncode, stdout, stderr)
+
+
+def tool_result(status, stdout, stderr):
+    """The Result of a run with |status| that wrote the bytes |stdout| and
+    |stderr|."""
+    # The clock library reports on standard error when a process started
+    # under wine cannot open the shared clock of the one that started it
+    # (it has ended); the fake time itself still holds, and its notices
+    # are not the tool's output.
+    raw_err = b"".join(line for line in stderr.splitlines(keepends=True)
+                       if not line.startswith(b"libfaketime: "))
+    out, err = stdout.decode("latin-1"), raw_err.decode("latin-1")
+    if WINDOWS:
+        out, err = out.replace("\r\n", "\n"), err.replace("\r\n", "\n")
+    return Result(status, out, err, stdout, raw_err)
 
 
 def friday_days(last_friday, weeks):

@@ -5,25 +5,15 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (BANNER, FRIDAY, SHARED_DATA, WHEN, ToolCase, argument_log, friday_days, have, posix_only,
-                     week_chain)
+from harness import (BANNER, FRIDAY, SHARED_DATA, WHEN, ToolCase, archive_name, argument_log, friday_days, have,
+                     posix_only, week_chain)
 
 OLD_DAY, NEW_DAY = friday_days(FRIDAY, 1)
 
 
 class Vectors(ToolCase):
-    def lay_out(self, diff_in_archive=False):
-        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
-        self.lists, self.diffs = lists, diffs
-        self.write("NODELIST.%03d" % OLD_DAY, lists[0])
-        if diff_in_archive:
-            self.write("NODEDIFF.A%02d" % (NEW_DAY % 100), b"stand-in archive")
-            self.write("stored.diff", diffs[0])
-        else:
-            self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
-
     def test_pack_with_arc(self):
-        self.lay_out()
+        self.one_week()
         self.logging_archiver("arc")
         r = self.run_tool(["/A"], WHEN)
         self.assertEqual(r.status, 0, r)
@@ -31,23 +21,23 @@ class Vectors(ToolCase):
         self.assertEqual(self.log_of("arc"), "3\n[aw]\n[NODELIST.A%02d]\n[NODELIST.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
 
     def test_pack_with_pk_programs(self):
-        self.lay_out()
+        self.one_week()
         self.logging_archiver("PKARC")
         r = self.run_tool(["/PK", "/ARCHIVE"], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.log_of("PKARC"),
-                         argument_log("oc a", "NODELIST.A%02d" % (NEW_DAY % 100), "NODELIST.%03d" % NEW_DAY))
+                         argument_log("oc a", archive_name("NODELIST.%03d" % NEW_DAY), "NODELIST.%03d" % NEW_DAY))
 
     def test_packer_named_on_the_command_line_asks_for_the_archive(self):
-        self.lay_out()
+        self.one_week()
         self.logging_archiver("mypack")
         r = self.run_tool(["/X=myunpack,mypack"], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.log_of("mypack"),
-                         argument_log("oc a", "NODELIST.A%02d" % (NEW_DAY % 100), "NODELIST.%03d" % NEW_DAY))
+                         argument_log("oc a", archive_name("NODELIST.%03d" % NEW_DAY), "NODELIST.%03d" % NEW_DAY))
 
     def test_extract_with_arc(self):
-        self.lay_out(diff_in_archive=True)
+        self.one_week(diff_in_archive=True)
         self.logging_archiver("arc", action='cp stored.diff "$3"')
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 0, r)
@@ -55,7 +45,7 @@ class Vectors(ToolCase):
         self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), self.lists[1])
 
     def test_extract_with_pk_programs_and_an_empty_directory(self):
-        self.lay_out(diff_in_archive=True)
+        self.one_week(diff_in_archive=True)
         self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
         r = self.run_tool(["/PK"], WHEN)
         self.assertEqual(r.status, 0, r)
@@ -65,7 +55,7 @@ class Vectors(ToolCase):
     def test_directories_are_passed_in_host_form(self):
         lists, diffs = week_chain([OLD_DAY, NEW_DAY])
         self.write("nl/NODELIST.%03d" % OLD_DAY, lists[0])
-        self.write("nl/NODEDIFF.A%02d" % (NEW_DAY % 100), b"stand-in archive")
+        self.write(archive_name("nl/NODEDIFF.%03d" % NEW_DAY), b"stand-in archive")
         self.write("stored.diff", diffs[0])
         self.logging_archiver("PKXARC", action='cp stored.diff "$3/$4"')
         r = self.run_tool(["/PK", "/O=NL", "/E=NL", "/N=NL"], WHEN)
@@ -74,7 +64,7 @@ class Vectors(ToolCase):
         self.assertIn("Applying edit file: NL\\NODEDIFF.%03d\n" % NEW_DAY, r.out)
 
     def test_current_directory_comes_before_path(self):
-        self.lay_out()
+        self.one_week()
         os.makedirs(self.path("bin"))
         self.logging_archiver("arc")
         self.logging_archiver("bin/arc")
@@ -84,7 +74,7 @@ class Vectors(ToolCase):
         self.assertIsNone(self.log_of("bin/arc"))
 
     def test_path_is_searched_in_order(self):
-        self.lay_out()
+        self.one_week()
         for d in ("first", "second"):
             os.makedirs(self.path(d))
         self.logging_archiver("second/arc")
@@ -94,7 +84,7 @@ class Vectors(ToolCase):
         self.assertIsNotNone(self.log_of("second/arc"))
 
     def test_failing_packer_does_not_change_the_status(self):
-        self.lay_out()
+        self.one_week()
         self.logging_archiver("arc", status=1)
         r = self.run_tool(["/A", "/C"], WHEN)
         self.assertEqual(r.status, 0, r)
@@ -102,10 +92,12 @@ class Vectors(ToolCase):
                       "Deleting: " % (NEW_DAY % 100), r.out)
 
     def test_missing_packer(self):
-        self.lay_out()
+        self.one_week()
         r = self.run_tool(["/PK=nosuch,nosuchpacker"], WHEN, path="/nonexistent")
         self.assertEqual(r.status, 0, r)
         self.assertIn("Error creating archive -- Processing continues\n", r.out)
+        self.assertEqual(r.err, BANNER + "tolvane: cannot run nosuchpacker: "
+                                  "not found in the current directory or along PATH\n")
 
     def test_command_line_limit(self):
         # "arc aw ARCHIVE LIST" with both paths in directories of 48
@@ -113,7 +105,7 @@ class Vectors(ToolCase):
         for archive_dir_length, runs in ((48, True), (49, False)):
             with self.subTest(archive_dir_length=archive_dir_length):
                 self.empty_dir()
-                self.lay_out()
+                self.one_week()
                 self.logging_archiver("arc")
                 new_dir = "N" * 47
                 os.makedirs(self.path(new_dir))
@@ -122,6 +114,8 @@ class Vectors(ToolCase):
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(self.log_of("arc") is not None, runs, r)
                 self.assertEqual("Error creating archive" in r.out, not runs, r)
+                too_long = "tolvane: cannot run arc: its command line is longer than 125 characters\n"
+                self.assertEqual(r.err, BANNER + ("" if runs else too_long))
 
 
 @posix_only("Debian's arc is a Linux program, and the lower-case member rule is for POSIX hosts")
@@ -140,8 +134,8 @@ class RealArc(ToolCase):
         self.write("NODELIST.%03d" % days[0], lists[0])
         self.write("NODEDIFF.%03d" % days[1], diffs[0])
         self.write("NODEDIFF.%03d" % days[2], diffs[1])
-        for name, archive in (("NODELIST.%03d" % days[0], "NODELIST.A%02d" % (days[0] % 100)),
-                              ("NODEDIFF.%03d" % days[2], "NODEDIFF.A%02d" % (days[2] % 100))):
+        for name, archive in (("NODELIST.%03d" % days[0], archive_name("NODELIST.%03d" % days[0])),
+                              ("NODEDIFF.%03d" % days[2], archive_name("NODEDIFF.%03d" % days[2]))):
             self.assertEqual(self.arc("a", archive, name).returncode, 0)
             os.remove(self.path(name))
         r = self.run_tool(["/ARCHIVE", "/KILL"], WHEN, path="/usr/bin:/bin")

@@ -7,8 +7,8 @@ import subprocess
 import unittest
 
 import harness
-from harness import (BAD_CRC, BANNER, FRIDAY, WARNING_LINE, WHEN, ToolCase, body_lines, first_line, friday_days,
-                     have, posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, UNFINISHED, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines,
+                     first_line, friday_days, have, posix_only, week_chain)
 
 DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
@@ -19,9 +19,6 @@ NO_EDIT_FILE = BANNER + "ABORT -- No valid edit file found\n\n"
 CANNOT_CREATE = BANNER + "ABORT -- Unable to create new node list.\n\n"
 CANNOT_WRITE = BANNER + "ABORT -- Unable to write new node list.\n\n"
 
-
-def archive_name(stem, day):
-    return "%s.A%02d" % (stem, day % 100)
 
 
 class FaultCase(ToolCase):
@@ -48,19 +45,6 @@ class FaultCase(ToolCase):
         for name, data in before.items():
             self.assertIn(name, after, "%s was deleted\n%r" % (name, r))
             self.assertEqual(after[name], data, "%s was changed\n%r" % (name, r))
-
-    def one_week(self, diff_in_archive=False):
-        """The old list of one week back and the difference file of the most
-        recent Friday, plain or only inside a stand-in archive whose stored
-        copy is diff.stored."""
-        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
-        self.write("NODELIST.%03d" % OLD_DAY, lists[0])
-        if diff_in_archive:
-            self.write(archive_name("NODEDIFF", NEW_DAY), b"stand-in archive")
-            self.write("diff.stored", diffs[0])
-        else:
-            self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
-        return lists
 
     def two_weeks(self):
         """An old list of two weeks back and both difference files after it."""
@@ -178,13 +162,13 @@ class VanishingInputs(FaultCase):
         lists, diffs = week_chain(DAYS)
         self.write("NODELIST.%03d" % DAYS[0], lists[0])
         self.write("NODEDIFF.%03d" % DAYS[1], diffs[0])
-        self.write(archive_name("NODEDIFF", DAYS[2]), b"stand-in archive")
-        self.write("diff.stored", diffs[1])
-        self.logging_archiver("arc", action='cp diff.stored "$3" && rm -f "$3"')
+        self.write(archive_name("NODEDIFF.%03d" % DAYS[2]), b"stand-in archive")
+        self.write("stored.diff", diffs[1])
+        self.logging_archiver("arc", action='cp stored.diff "$3" && rm -f "$3"')
         r = self.run_tool(["/KILL"], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.read("NODELIST.%03d" % DAYS[1]), lists[1])
-        self.assertTrue(self.exists(archive_name("NODEDIFF", DAYS[2])))
+        self.assertTrue(self.exists(archive_name("NODEDIFF.%03d" % DAYS[2])))
         self.assertTrue(self.exists("NODEDIFF.%03d" % DAYS[1]))
 
     def test_dangling_links_are_not_inputs(self):
@@ -212,7 +196,7 @@ class VanishingInputs(FaultCase):
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 2, r)
         self.assertEqual(r.err, NO_EDIT_FILE)
-        self.assertIn("[%s]" % archive_name("NODEDIFF", NEW_DAY), self.log_of("arc"))
+        self.assertIn("[%s]" % archive_name("NODEDIFF.%03d" % NEW_DAY), self.log_of("arc"))
         self.assert_kept(before, r)
 
 
@@ -236,9 +220,9 @@ class InputsAreRegularFiles(FaultCase):
         self.assertEqual(self.read("NODELIST.064"), lists[1])
 
     def test_directory_under_the_old_list_name_gives_up_that_week(self):
-        """The probe finds NODELIST.Z57 and the unpacker ends well without
-        writing anything: the directory NODELIST.057 is not the old list, so
-        the week before is tried."""
+        """The probe finds NODELIST.Z57, but nothing is extracted into a name
+        under which something stands: the directory NODELIST.057 is not the
+        old list, so the week before is tried."""
         lists, diffs = week_chain([50, 57, 64])
         os.mkdir(self.path("NODELIST.057"))
         self.write("NODELIST.Z57", b"not an archive of ours")
@@ -249,7 +233,7 @@ class InputsAreRegularFiles(FaultCase):
         before = self.snapshot()
         r = self.run_tool([], self.WHEN_1988, path=self.dir)
         self.assertEqual(r.status, 0, r)
-        self.assertIn("[NODELIST.A57]", self.log_of("arc"))
+        self.assertIsNone(self.log_of("arc"))
         self.assertTrue(r.out.startswith("Old nodelist: NODELIST.050 is 2 weeks old\n"), r)
         self.assertEqual(self.read("NODELIST.064"), lists[2])
         self.assert_kept(before, r)
@@ -268,14 +252,16 @@ class HeaderNeverProved(FaultCase):
         self.assertEqual(r.status, 3, r)
         self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODEDIFF.%03d\n\n" % NEW_DAY)
         self.assert_kept(before, r)
-        # What was written before the abort stays, without the end mark.
-        self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), first_line(old) + b"a\r\nb\r\n")
+        # What was written before the abort stays, without the end mark, under
+        # the unfinished name only.
+        self.assertEqual(self.read(UNFINISHED), first_line(old) + b"a\r\nb\r\n")
+        self.assertFalse(self.exists("NODELIST.%03d" % NEW_DAY))
 
 
 class NewListInTheWay(FaultCase):
     def test_directory_under_the_new_list_name(self):
         self.one_week(diff_in_archive=True)
-        self.logging_archiver("arc", action='cp diff.stored "$3"')
+        self.logging_archiver("arc", action='cp stored.diff "$3"')
         os.makedirs(self.path("NODELIST.%03d" % NEW_DAY))
         before = self.snapshot()
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
@@ -299,7 +285,8 @@ class NewListInTheWay(FaultCase):
         self.assertEqual(r.err, CANNOT_WRITE)
         self.assertNotIn("Deleting", r.out)
         self.assert_kept(before, r)
-        self.assertLessEqual(len(self.read("NODELIST.%03d" % NEW_DAY)), limit)
+        self.assertLessEqual(len(self.read(UNFINISHED)), limit)
+        self.assertFalse(self.exists("NODELIST.%03d" % NEW_DAY))
 
 
 class CutInputs(FaultCase):
@@ -338,12 +325,20 @@ class CutInputs(FaultCase):
 
 # Stand-in archivers that fail in each way: what it is, the body of the
 # script (None: no program at all) and its file mode.
+# What a failing archiver is, and why it cannot be run at all (None for one
+# that runs and fails).
 FAILING_PROGRAMS = [
-    ("missing", None, None),
-    ("not executable", "exit 0\n", 0o644),
-    ("exits with status 3", "exit 3\n", 0o755),
-    ("stopped by a signal", "kill -9 $$\n", 0o755),
+    ("missing", None, None, "not found in the current directory or along PATH"),
+    ("not executable", "exit 0\n", 0o644, "Permission denied"),
+    ("exits with status 3", "exit 3\n", 0o755, None),
+    ("stopped by a signal", "kill -9 $$\n", 0o755, None),
 ]
+
+
+def cannot_run(program, why):
+    """The line on standard error for an archiver that cannot be run at all;
+    empty for one that ran."""
+    return "tolvane: cannot run %s: %s\n" % (program, why) if why else ""
 
 
 @posix_only("the failing programs are shell scripts, modes and signals; test_windows fails Windows programs")
@@ -355,7 +350,7 @@ class FailingArchivers(FaultCase):
     def test_failing_unpacker_gives_up_the_day(self):
         for pk in (False, True):
             program = "PKXARC" if pk else "arc"
-            for what, body, mode in FAILING_PROGRAMS:
+            for what, body, mode, why in FAILING_PROGRAMS:
                 with self.subTest(program=program, what=what):
                     self.empty_dir()
                     self.one_week(diff_in_archive=True)
@@ -364,7 +359,7 @@ class FailingArchivers(FaultCase):
                     args = (["/PK"] if pk else []) + ["/KILL", "/CLEAN"]
                     r = self.run_tool(args, WHEN, path=self.path("nowhere"))
                     self.assertEqual(r.status, 2, r)
-                    self.assertEqual(r.err, NO_EDIT_FILE)
+                    self.assertEqual(r.err, BANNER + cannot_run(program, why) + NO_EDIT_FILE[len(BANNER):])
                     self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
                     self.assert_kept(before, r)
                     self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
@@ -373,18 +368,18 @@ class FailingArchivers(FaultCase):
         """The packer's failure is reported and the run ends well; /KILL then
         deletes only the file this run extracted."""
         programs = [entry + (True,) for entry in FAILING_PROGRAMS]
-        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, False))
-        for what, body, mode, reported in programs:
+        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, None, False))
+        for what, body, mode, why, reported in programs:
             with self.subTest(what=what):
                 self.empty_dir()
                 lists = self.one_week(diff_in_archive=True)
-                self.logging_archiver("PKXARC", action='cp diff.stored "$4"')
+                self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
                 self.put_program("PKARC", body, mode)
                 before = self.snapshot()
                 r = self.run_tool(["/PK", "/ARCHIVE", "/KILL"], WHEN)
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.err, BANNER)
-                archive = archive_name("NODELIST", NEW_DAY)
+                self.assertEqual(r.err, BANNER + cannot_run("PKARC", why))
+                archive = archive_name("NODELIST.%03d" % NEW_DAY)
                 report = "Creating archive: %s\n" % archive
                 if reported:
                     report += "Error creating archive -- Processing continues\n"

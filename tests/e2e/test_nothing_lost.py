@@ -12,6 +12,13 @@ archives, as ZIP archives (".Znn") read by the real unzip, their members at
 times in lower case, under a folder, or of another day (the week is then
 missing). Nothing may appear outside the case's directory.
 
+On POSIX hosts some cases also find a symbolic link (to /dev/null, or
+dangling, pointing outside the case) or a pipe planted where the new list
+goes or where a file is to be extracted, and in some a second run starts
+while the first one is inside an archiver: it must end at once with status
+4, touching nothing. An aborted run may leave its unfinished list as
+NODELIST.$$$ beside the new list's name, and only then.
+
 Every case has its own seed; a failure names it. To rerun one case:
   TOLVANE_NOTHING_LOST_SEED=<seed> python3 -m unittest test_nothing_lost
 TOLVANE_NOTHING_LOST_CASES sets how many cases run (default 250); the run
@@ -23,13 +30,15 @@ import io
 import os
 import random
 import shutil
+import stat
 import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
 
-from harness import SAMPLE, WINDOWS, ToolCase, crc16, day_of, week_chain
+import harness
+from harness import BANNER, SAMPLE, WINDOWS, ToolCase, archive_name, crc16, day_of, week_chain
 
 BASE_SEED = 20261218
 CASES = int(os.environ.get("TOLVANE_NOTHING_LOST_CASES", "250"))
@@ -41,23 +50,33 @@ COMPANION_PK = "/PK=tolvane-archiver,tolvane-archiver"
 FRIDAYS = [datetime.date(2026, 12, 18), datetime.date(2027, 1, 8), datetime.date(2028, 3, 3)]
 MAGIC = b"STANDIN\n"
 
+# Where a case asks for a second run: the first time any stand-in archiver
+# runs, it runs the tool once more, with the same arguments in the same
+# directory, and writes that run's status to $OVERLAP_STATUS and its output
+# beside it.
+OVERLAP_HOOK = """[ -n "$OVERLAP_STATUS" ] && [ ! -e "$OVERLAP_STATUS" ] && {
+  env -u OVERLAP_STATUS "$OVERLAP_TOOL" $OVERLAP_ARGS >"$OVERLAP_STATUS.out" 2>"$OVERLAP_STATUS.err"
+  echo $? >"$OVERLAP_STATUS"; }
+"""
+BUSY = BANNER + "ABORT -- Another run is busy in the new list's directory; try again later\n\n"
+
 # Stand-in archivers: an archive is MAGIC followed by the one file it holds.
 STAND_INS = {
     "arc": """#!/bin/sh
-case "$1" in
+""" + OVERLAP_HOOK + """case "$1" in
 ew) [ "$(head -c 8 "$2" 2>/dev/null)" = STANDIN ] || exit 1; tail -c +9 "$2" > "$3" ;;
 aw) { echo STANDIN; cat "$3"; } > "$2" ;;
 *) exit 2 ;;
 esac
 """,
     "PKXARC": """#!/bin/sh
-[ "$1" = /r ] || exit 2
+""" + OVERLAP_HOOK + """[ "$1" = /r ] || exit 2
 [ "$(head -c 8 "$2" 2>/dev/null)" = STANDIN ] || exit 1
 out="$4"; [ -n "$3" ] && out="$3/$4"
 tail -c +9 "$2" > "$out"
 """,
     "PKARC": """#!/bin/sh
-[ "$1" = "oc a" ] || exit 2
+""" + OVERLAP_HOOK + """[ "$1" = "oc a" ] || exit 2
 { echo STANDIN; cat "$3"; } > "$2"
 """,
 }
@@ -102,17 +121,6 @@ def sound_list(data):
     return parse_count(first[first.rindex(b" ") + 1:]) == crc16(body)
 
 
-def archive_of(name):
-    """The archive of the same name: "A" for the first character of the
-    three-character extension."""
-    return name[:-3] + "A" + name[-2:]
-
-
-def zip_of(name):
-    """The name of a ZIP archive as networks publish it: "Z" in place of "A"."""
-    return name[:-3] + "Z" + name[-2:]
-
-
 def zip_bytes(member, data):
     """A ZIP archive holding |data| under the stored name |member|."""
     out = io.BytesIO()
@@ -137,6 +145,10 @@ class Layout:
         self.zr = random.Random(seed * 7919 + 1)
         self.companion = companion_usable() and self.zr.random() < 0.35
         self.files = {}          # relative path -> bytes
+        # relative path -> "fifo", "outside" (a dangling link to a name beside
+        # the cases), or the target of a symbolic link
+        self.plants = {}
+        self.overlap = False     # whether a second run starts inside an archiver
         self.damaged = False
         self.expected = None     # (status, new list path, bytes) when known
         self.build(sample)
@@ -145,8 +157,17 @@ class Layout:
         r = self.r
         friday = r.choice(FRIDAYS)
         self.when = friday.isoformat() + " 12:00:00"
+        self.bridge = r.random() < 0.4
         weeks = r.choice([1, 1, 2, 2, 3, 4, 5, 6, 6, 7])
+        if self.bridge and r.random() < 0.3:
+            weeks = r.randint(8, 12)
         days = [day_of(friday - datetime.timedelta(weeks=w)) for w in range(weeks, -1, -1)]
+        # Quiet weeks, as a network has them: no difference file, and the
+        # next one made against the list of the last week with changes.
+        quiet = set()
+        if r.random() < 0.5:
+            quiet = {n for n in range(1, len(days)) if r.random() < 0.4}
+        self.active = [n for n in range(len(days)) if n not in quiet]
         self.pk = r.random() < 0.3
         dirs = {kind: (r.choice(["", kind]) if r.random() < 0.4 else "") for kind in ("OLD", "EDIT", "NEW")}
         self.args = []
@@ -156,6 +177,8 @@ class Layout:
         for switch in ("/KILL", "/CLEAN", "/ARCHIVE"):
             if r.random() < 0.5:
                 self.args.append(switch)
+        if self.bridge:
+            self.args.append(r.choice(["/BRIDGE", "/B", "-bri"]))
         if self.companion:
             self.args.append(COMPANION_PK)
         elif self.pk:
@@ -163,19 +186,25 @@ class Layout:
         r.shuffle(self.args)
         self.dirs = dirs
 
-        lists, diffs, complete_only = self.contents(days, sample)
+        lists, diffs, complete_only = self.contents([days[n] for n in self.active], sample, not quiet)
         names = [self.place(dirs["OLD"], "NODELIST.%03d" % days[0], lists[0])]
-        for n, diff in enumerate(diffs, start=1):
-            names.append(self.place(dirs["EDIT"], "NODEDIFF.%03d" % days[n], diff, may_miss=True))
+        states = {}
+        for n, diff in zip(self.active[1:], diffs):
+            states[n] = self.place(dirs["EDIT"], "NODEDIFF.%03d" % days[n], diff, may_miss=True)
+            names.append(states[n])
         self.decoys(days, dirs)
         self.damage(names)
-        self.expect(days, lists, names, complete_only)
+        self.expect(days, lists, names[0], states, complete_only)
+        if not WINDOWS:
+            self.plant(days, names)
+            self.overlap = not self.companion and self.zr.random() < 0.25
 
-    def contents(self, days, sample):
-        """Lists and difference files for |days|: small ones made here or, at
-        times, a set from the project's generator, of which only the newest
-        list is known."""
-        if sample and self.r.random() < 0.25 and len(days) <= 7:
+    def contents(self, days, sample, consecutive):
+        """Lists and difference files for |days|, each difference file made
+        against the list before it: small ones made here or, at times, a set
+        of consecutive weeks from the project's generator, of which only the
+        newest list is known."""
+        if sample and self.r.random() < 0.25 and len(days) <= 7 and consecutive:
             return self.generated(days, sample)
         body = [b",%d,Node_%d,Place_%d,Sysop_%d,1-555-000-%04d,9600,XA" % (n, n, n, n, n)
                 for n in range(1, self.r.randint(3, 40))]
@@ -217,7 +246,7 @@ class Layout:
         with the companion a ZIP archive. Returns the state: "archive", or
         "missing" when the ZIP archive holds another day's file."""
         if not self.companion:
-            self.files[os.path.join(folder, archive_of(name))] = MAGIC + data
+            self.files[os.path.join(folder, archive_name(name))] = MAGIC + data
             return "archive"
         zr = self.zr
         member = name
@@ -233,7 +262,7 @@ class Layout:
             day = int(name[-3:])
             member = name[:-3] + "%03d" % (day + 100 if day + 100 <= 366 else day - 100)
             state = "missing"
-        archive = zip_of(name)
+        archive = archive_name(name, "Z")
         if zr.random() < 0.15:
             archive = archive.lower()
         self.files[os.path.join(folder, archive)] = zip_bytes(member, data)
@@ -248,6 +277,25 @@ class Layout:
             if other > 0:
                 self.files[os.path.join(dirs["EDIT"], "NODEDIFF.%03d" % other)] = b"stale file\r\n"
         self.files["README"] = b"keep me\n"
+
+    def plant(self, days, names):
+        """Now and then a link or a pipe where the new list goes, or where a
+        file that is only in its archive is to be extracted (that week then
+        counts as missing). Drawn apart, so that a seed's files stay the
+        same."""
+        pr = random.Random(self.r.random())
+        kinds = ["fifo", "/dev/null", "outside"]
+        if pr.random() < 0.3:
+            new_name = self.expected[1] if self.expected and self.expected[1] else None
+            if new_name is None:
+                new_name = os.path.join(self.dirs["NEW"], "NODELIST.%03d" % days[-1])
+            if new_name not in self.files:
+                self.plants[new_name] = pr.choice(kinds)
+        archived = [(folder, name) for folder, name, state in names if state == "archive"]
+        if archived and pr.random() < 0.3:
+            folder, name = pr.choice(archived)
+            self.plants[os.path.join(folder, name)] = pr.choice(kinds)
+            self.expected = None
 
     def damage(self, names):
         r = self.r
@@ -269,35 +317,59 @@ class Layout:
             # Another input's contents under this name.
             self.files[target] = self.files[r.choice(sorted(present))]
 
-    def expect(self, days, lists, names, complete_only):
+    def expect(self, days, lists, old_name, states, complete_only):
+        """The outcome of an undamaged layout. |states| holds the state of
+        each week's difference file by its place in |days|; a quiet week has
+        none. The difference file of each week with changes is made against
+        the list of the week with changes before it."""
         if self.damaged:
             return
-        if len(days) > 7 or names[0][2] == "missing":
+        if len(days) > (27 if self.bridge else 7) or old_name[2] == "missing":
             self.expected = (2, None, None)
             return
-        linked = 0
-        for _, _, state in names[1:]:
-            if state == "missing":
-                break
-            linked += 1
-        if linked == 0:
+        top = 0          # the week whose list the chain produces
+        after_gap = False
+        base = 0         # the week whose list the next file is made against
+        for n in range(1, len(days)):
+            if states.get(n, (0, 0, "missing"))[2] == "missing":
+                if not self.bridge:
+                    break
+                after_gap = True
+            else:
+                # Only a file after a gap may be made against another list
+                # than the one below it; it is then not stacked.
+                if after_gap and base != top:
+                    break
+                top, after_gap = n, False
+            if n in states:
+                base = n
+        if top == 0:
             self.expected = (2, None, None)
             return
-        new_name = os.path.join(self.dirs["NEW"], "NODELIST.%03d" % days[linked])
-        if complete_only and linked != len(days) - 1:
+        new_name = os.path.join(self.dirs["NEW"], "NODELIST.%03d" % days[top])
+        newest = self.active.index(top)
+        if complete_only and top != len(days) - 1:
             self.expected = (0, new_name, None)
         else:
-            self.expected = (0, new_name, lists[linked])
+            self.expected = (0, new_name, lists[newest])
 
 
 class NothingLost(ToolCase):
     def snapshot(self, root):
+        """Every entry below |root| but directories: a file's bytes, a link's
+        target, or the kind of anything else. Nothing is opened but files."""
         found = {}
-        for folder, _, names in os.walk(root):
-            for name in names:
+        for folder, dirs, names in os.walk(root):
+            for name in names + [d for d in dirs if os.path.islink(os.path.join(folder, d))]:
                 full = os.path.join(folder, name)
-                with open(full, "rb") as f:
-                    found[os.path.relpath(full, root)] = f.read()
+                mode = os.lstat(full).st_mode
+                if stat.S_ISLNK(mode):
+                    found[os.path.relpath(full, root)] = "-> " + os.readlink(full)
+                elif stat.S_ISREG(mode):
+                    with open(full, "rb") as f:
+                        found[os.path.relpath(full, root)] = f.read()
+                else:
+                    found[os.path.relpath(full, root)] = stat.filemode(mode)
         return found
 
     def run_case(self, seed, attempt=""):
@@ -314,19 +386,51 @@ class NothingLost(ToolCase):
                 self.write(os.path.join(root, name), body.encode(), 0o755)
         for name, data in layout.files.items():
             self.write(os.path.join(root, name), data)
+        for name, plant in layout.plants.items():
+            full = os.path.join(root, name)
+            if plant == "fifo":
+                os.mkfifo(full)
+            elif plant == "outside":
+                os.symlink(os.path.relpath(self.path("outside"), os.path.dirname(full)), full)
+            else:
+                os.symlink(plant, full)
         before = self.snapshot(root)
         saved_dir, self.dir = self.dir, root
         path = None
         if layout.companion:
             path = os.path.dirname(os.path.abspath(ARCHIVER)) + ":/usr/bin:/bin"
+        env = None
+        if layout.overlap:
+            overlap_status = os.path.join(self.overlap_dir, "case%d%s" % (seed, attempt))
+            env = {"OVERLAP_STATUS": overlap_status, "OVERLAP_TOOL": harness.TOLVANE,
+                   "OVERLAP_ARGS": " ".join(layout.args)}
         try:
-            r = self.run_tool(layout.args, layout.when, path=path)
+            r = self.run_tool(layout.args, layout.when, path=path, env_extra=env)
         finally:
             self.dir = saved_dir
         after = self.snapshot(root)
-        context = "seed %d: %s at %s\n%r" % (seed, " ".join(layout.args), layout.when, r)
+        context = "seed %d: %s at %s%s\n%r" % (seed, " ".join(layout.args), layout.when,
+                                              " with a second run" if layout.overlap else "", r)
+        if layout.plants:
+            context += "\nplanted: %r" % layout.plants
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(self.cases), "written outside the case\n" + context)
+        if layout.overlap:
+            self.check_second_run(overlap_status, context)
         self.check(layout, before, after, r, context)
+
+    def check_second_run(self, status_file, context):
+        """A second run that started inside the first one's archiver ended at
+        once, with its line and nothing else."""
+        if not os.path.exists(status_file):
+            return  # no archiver ran
+        self.overlaps += 1
+        with open(status_file) as f:
+            status = f.read().strip()
+        with open(status_file + ".out", "rb") as f:
+            out = f.read()
+        with open(status_file + ".err", "rb") as f:
+            err = f.read().decode("latin-1")
+        self.assertEqual((status, out, err), ("4", b"", BUSY), "the second run\n" + context)
 
     def check(self, layout, before, after, r, context):
         self.assertIn(r.status, (0, 1, 2, 3), context)
@@ -336,7 +440,7 @@ class NothingLost(ToolCase):
         if gone:
             self.assertEqual(r.status, 0, "files deleted after a failed run: %s\n%s" % (sorted(gone), context))
             self.assertTrue(sound_list(lookup(after, new_list)), "deleted with an unsound new list\n" + context)
-            allowed = {key(p) for p in inputs} | {key(archive_of(p)) for p in inputs}
+            allowed = {key(p) for p in inputs} | {key(archive_name(p)) for p in inputs}
             for name in gone:
                 self.assertIn(key(name), allowed, "%s deleted but not an input\n%s" % (name, context))
         archive = self.archive(r.out)
@@ -345,8 +449,12 @@ class NothingLost(ToolCase):
                 self.assertIn(key(name), {key(new_list or ""), key(archive or "")},
                               "%s changed\n%s" % (name, context))
         cleaned = any(a in ("/KILL", "/CLEAN") for a in layout.args)
+        unfinished = new_list[:-3] + "$$$" if new_list else None
         for name in set(after) - set(before):
             if key(name) in {key(new_list or ""), key(archive or "")}:
+                continue
+            if unfinished and key(name) == key(unfinished):
+                self.assertEqual(r.status, 3, "%s left after a run that ended\n%s" % (name, context))
                 continue
             self.assertIn(key(name), {key(p) for p in inputs}, "%s appeared\n%s" % (name, context))
             if cleaned and r.status in (0, 1):
@@ -385,6 +493,9 @@ class NothingLost(ToolCase):
 
     def test_random_runs(self):
         self.cases = []
+        self.overlaps = 0
+        self.overlap_dir = tempfile.mkdtemp(prefix="tolvane-overlap-")
+        self.addCleanup(shutil.rmtree, self.overlap_dir, ignore_errors=True)
         if not companion_usable():
             print("\nnothing lost: no ZIP archives (TOLVANE_ARCHIVER unset, or no unzip for this host)")
         if ONE_SEED is not None:
@@ -402,6 +513,8 @@ class NothingLost(ToolCase):
             else:
                 self.run_case_under_wine(seed)
             ran += 1
+        if not WINDOWS:
+            print("\nnothing lost: %d cases had a second run inside the first one's archiver" % self.overlaps)
 
     def run_case_under_wine(self, seed):
         """Under wine a run now and then misses what the same run finds when

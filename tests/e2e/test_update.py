@@ -4,8 +4,8 @@ import os
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, USAGE, WARNING_LINE, WHEN, ToolCase, day_of, first_line,
-                     friday_days, make_diff, make_list, posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, UNFINISHED, USAGE, WARNING_LINE, WHEN, ToolCase, archive_name,
+                     day_of, first_line, friday_days, make_diff, make_list, posix_only, week_chain)
 
 
 def names(days):
@@ -119,7 +119,9 @@ class WeeklyRun(ToolCase):
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
         self.assertEqual(r.err, BANNER + 'ABORT -- Edit command error "x5\r\n" in NODEDIFF.%03d\n\n' % days[1])
-        self.assertEqual(self.read("NODELIST.%03d" % days[1]), new_first + b"a\r\n")
+        # The lines written so far stay under the unfinished name, never the list's own.
+        self.assertEqual(self.read(UNFINISHED), new_first + b"a\r\n")
+        self.assertFalse(self.exists("NODELIST.%03d" % days[1]))
         self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
 
@@ -206,12 +208,12 @@ class CleanUp(WeeklyRun):
             diffs[0] = diffs[0].replace(b"Test Nodelist for day %03d : " % days[1],
                                         b"Test Nodelist for day %03d : 9" % days[1])
         self.write("NODELIST.%03d" % days[0], lists[0])
-        self.extracting_arc({"NODEDIFF.A%02d" % (days[1] % 100): diffs[0]})
+        self.extracting_arc({archive_name("NODEDIFF.%03d" % days[1]): diffs[0]})
         return days
 
     def test_clean_with_good_checksum_deletes_inputs_and_archives(self):
         days = self.lay_out_extracted_diff()
-        self.write("NODELIST.A%02d" % (days[0] % 100), b"old archive")
+        self.write(archive_name("NODELIST.%03d" % days[0]), b"old archive")
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertEqual(r.out.split("Writing new nodelist: NODELIST.%03d\n" % days[1])[1],
@@ -256,13 +258,14 @@ class CleanUp(WeeklyRun):
         lists, diffs = week_chain(days)
         self.write("NODELIST.%03d" % days[0], lists[0][:-1])
         broken = diffs[0][:diffs[0].rindex(b"C")] + b"C99\r\n"
-        self.extracting_arc({"NODEDIFF.A%02d" % (days[1] % 100): broken})
+        self.extracting_arc({archive_name("NODEDIFF.%03d" % days[1]): broken})
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
         self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODELIST.%03d\n\n" % days[0])
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
         self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
-        self.assertEqual(self.read("NODELIST.%03d" % days[1]), lists[1][:-1])
+        self.assertEqual(self.read(UNFINISHED), lists[1][:-1])
+        self.assertFalse(self.exists("NODELIST.%03d" % days[1]))
 
 
 class Mends(WeeklyRun):

@@ -8,8 +8,9 @@ import re
 import shutil
 import subprocess
 import unittest
+import zipfile
 
-from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, WHEN, ToolCase, friday_days, make_diff, make_list,
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, WHEN, ToolCase, archive_name, friday_days, make_diff, make_list,
                      week_chain)
 
 VALGRIND = os.environ.get("TOLVANE_VALGRIND") or shutil.which("valgrind")
@@ -70,7 +71,7 @@ class Memcheck(ToolCase):
     def test_extracted_with_pk_programs_and_killed(self):
         lists, diffs = week_chain([OLD_DAY, NEW_DAY])
         self.write("NODELIST.%03d" % OLD_DAY, lists[0])
-        self.write("NODEDIFF.A%02d" % (NEW_DAY % 100), b"stand-in archive")
+        self.write(archive_name("NODEDIFF.%03d" % NEW_DAY), b"stand-in archive")
         self.write("stored.diff", diffs[0])
         self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
         r = self.run_checked(["/PK", "/KILL"])
@@ -95,6 +96,57 @@ class Memcheck(ToolCase):
         self.assertEqual(r.status, 3, r)
         self.assertEqual(r.err, BANNER + 'ABORT -- Edit command error "%s" in NODEDIFF.%03d\n\n'
                          % ("x" * 255, NEW_DAY))
+
+
+ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")
+MEMBER = b"".join(b";A line %d\r\n" % i for i in range(5000)) + b"\x1a"
+
+
+class CompanionMemcheck(ToolCase):
+    """The companion archiver under memcheck: extractions that stream a
+    member, refusals, and packing. unzip and arc themselves are not traced."""
+
+    def setUp(self):
+        super().setUp()
+        if not VALGRIND:
+            self.skipTest("valgrind is missing: install Debian's valgrind package")
+        if not ARCHIVER:
+            self.skipTest("TOLVANE_ARCHIVER is not set")
+        if not (shutil.which("unzip") and shutil.which("arc")):
+            self.fail("Debian's unzip and arc are missing: apt-get install unzip arc")
+
+    def run_checked(self, args):
+        memcheck = [VALGRIND, "-q", "--error-exitcode=99", "--leak-check=full",
+                    "--errors-for-leak-kinds=definite,indirect,possible", "--trace-children=no"]
+        done = subprocess.run(memcheck + [ARCHIVER] + args, cwd=self.dir, capture_output=True, timeout=300,
+                              env=dict(os.environ, PATH="/usr/bin:/bin"))
+        self.assertNotEqual(done.returncode, 99, done.stderr.decode("latin-1"))
+        return done.returncode, done.stderr.decode("latin-1")
+
+    def test_zip_extractions_and_refusals(self):
+        with zipfile.ZipFile(self.path("NODEDIFF.Z79"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("readme.txt", b"x")
+            z.writestr("week/NodeDiff.079", MEMBER * 40)
+            z.writestr("NODEDIFF.080", b"a")
+            z.writestr("old/nodediff.080", b"b")
+        status, err = self.run_checked(["/r", "NODEDIFF.A79", "", "NODEDIFF.079"])
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(self.read("NODEDIFF.079"), MEMBER * 40)
+        status, err = self.run_checked(["/r", "NODEDIFF.A79", "", "NODEDIFF.080"])
+        self.assertEqual(status, 1)
+        self.assertIn("more than once", err)
+        status, err = self.run_checked(["/r", "NODEDIFF.A79", "", "NODEDIFF.081"])
+        self.assertEqual(status, 1)
+        self.assertIn("is not in", err)
+
+    def test_arc_extraction_and_packing(self):
+        self.write("NODELIST.079", MEMBER)
+        status, err = self.run_checked(["oc a", "NODELIST.A79", "NODELIST.079"])
+        self.assertEqual((status, err), (0, ""))
+        os.remove(self.path("NODELIST.079"))
+        status, err = self.run_checked(["/r", "NODELIST.A79", "", "NODELIST.079"])
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(self.read("NODELIST.079"), MEMBER)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ import os
 import subprocess
 import unittest
 
-from harness import BANNER, FRIDAY, LAUNCHER, WHEN, WINDOWS, ToolCase, argument_log, friday_days, week_chain
+from harness import (BANNER, FRIDAY, LAUNCHER, WHEN, WINDOWS, ToolCase, archive_name, argument_log, friday_days,
+                     week_chain)
 
 DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
@@ -17,21 +18,6 @@ NO_EDIT_FILE = BANNER + "ABORT -- No valid edit file found\n\n"
 
 @unittest.skipUnless(WINDOWS, "Windows only (TOLVANE_HOST=windows)")
 class WindowsCase(ToolCase):
-    def one_week(self, diff_in_archive=False, lower_case=False):
-        """The old list of a week back and the difference file of the last
-        Friday, plain or only inside a stand-in archive whose stored copy is
-        stored.diff. Returns the lists."""
-        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
-        self.lists = lists
-        name = str.lower if lower_case else str
-        self.write(name("NODELIST.%03d" % OLD_DAY), lists[0])
-        if diff_in_archive:
-            self.write(name("NODEDIFF.A%02d" % (NEW_DAY % 100)), b"stand-in archive")
-            self.write("stored.diff", diffs[0])
-        else:
-            self.write(name("NODEDIFF.%03d" % NEW_DAY), diffs[0])
-        return lists
-
     def attrib(self, *args):
         """Runs the system's attrib command in the case's directory."""
         env = dict(os.environ)
@@ -83,7 +69,7 @@ class ProgramSearch(WindowsCase):
         os.remove(self.path("arc.com"))
         r = self.run_tool(["/A"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("arc.exe"), argument_log("aw", "NODELIST.A%02d" % (NEW_DAY % 100),
+        self.assertEqual(self.log_of("arc.exe"), argument_log("aw", archive_name("NODELIST.%03d" % NEW_DAY),
                                                               "NODELIST.%03d" % NEW_DAY))
 
     def test_current_directory_comes_before_path_whatever_the_extension(self):
@@ -136,7 +122,7 @@ class FileNames(WindowsCase):
     def test_hidden_archive_is_not_tried(self):
         self.one_week(diff_in_archive=True)
         self.logging_archiver("arc", action='cp stored.diff "$3"')
-        self.attrib("+h", "NODEDIFF.A%02d" % (NEW_DAY % 100))
+        self.attrib("+h", archive_name("NODEDIFF.%03d" % NEW_DAY))
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 2, r)
         self.assertEqual(r.err, NO_EDIT_FILE)
@@ -149,7 +135,7 @@ class FileNames(WindowsCase):
         self.logging_archiver("arc", action='cp stored.diff "$3"')
         r = self.run_tool(["/KILL"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("arc"), argument_log("ew", "NODEDIFF.A%02d" % (NEW_DAY % 100),
+        self.assertEqual(self.log_of("arc"), argument_log("ew", archive_name("NODEDIFF.%03d" % NEW_DAY),
                                                           "NODEDIFF.%03d" % NEW_DAY))
         self.assertIn("Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY, r.out)
         self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])
@@ -158,7 +144,7 @@ class FileNames(WindowsCase):
     def test_directories_pass_to_programs_as_composed(self):
         lists, diffs = week_chain([OLD_DAY, NEW_DAY])
         self.write("nl/NODELIST.%03d" % OLD_DAY, lists[0])
-        self.write("nl/NODEDIFF.A%02d" % (NEW_DAY % 100), b"stand-in archive")
+        self.write(archive_name("nl/NODEDIFF.%03d" % NEW_DAY), b"stand-in archive")
         self.write("stored.diff", diffs[0])
         self.logging_archiver("PKXARC", action='cp stored.diff "$3\\$4"')
         r = self.run_tool(["/PK", "/O=nl", "/E=NL", "/N=Nl"], WHEN)
@@ -188,12 +174,15 @@ class FileNames(WindowsCase):
 
 
 # Archiver programs that fail in Windows ways: the settings of the stand-in
-# (None: a text file under the program's name, which Windows cannot run).
+# (None: a text file under the program's name, which Windows cannot run),
+# and why the program cannot be run at all: the exact reason, SYSTEM_REASON
+# for the system's own wording, None for a program that ran.
+SYSTEM_REASON = object()
 FAILING = [
-    ("missing", None, None),
-    ("not a program", "arc.com", None),
-    ("exits with status 3", "arc.exe", 3),
-    ("ends with an exception code", "arc.exe", 0xC0000005),
+    ("missing", None, None, "not found in the current directory or along PATH"),
+    ("not a program", "arc.com", None, SYSTEM_REASON),
+    ("exits with status 3", "arc.exe", 3, None),
+    ("ends with an exception code", "arc.exe", 0xC0000005, None),
 ]
 
 
@@ -206,27 +195,41 @@ class FailingPrograms(WindowsCase):
         else:
             self.standin(program.replace("arc", name), [("status", str(status))])
 
+    def assert_reason(self, err, name, why):
+        """|err| (what came between the banner and any ABORT) is the line for
+        the program |name| that could not be run because of |why|, or
+        nothing when |why| is None."""
+        if why is None:
+            self.assertEqual(err, "")
+        elif why is SYSTEM_REASON:
+            self.assertRegex(err, r"^tolvane: cannot run %s: \S[^\n]*[^.\n]\n$" % name)
+        else:
+            self.assertEqual(err, "tolvane: cannot run %s: %s\n" % (name, why))
+
     def test_failing_unpacker_gives_up_the_day(self):
-        for what, program, status in FAILING:
+        for what, program, status, why in FAILING:
             with self.subTest(what=what):
                 self.empty_dir()
                 self.one_week(diff_in_archive=True)
                 self.put(program, status)
                 r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
                 self.assertEqual(r.status, 2, r)
-                self.assertEqual(r.err, NO_EDIT_FILE)
+                self.assertTrue(r.err.startswith(BANNER) and r.err.endswith(NO_EDIT_FILE[len(BANNER):]), r)
+                self.assert_reason(r.err[len(BANNER):-len(NO_EDIT_FILE) + len(BANNER)], "arc", why)
                 self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
                 self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
-                self.assertTrue(self.exists("NODEDIFF.A%02d" % (NEW_DAY % 100)))
+                self.assertTrue(self.exists(archive_name("NODEDIFF.%03d" % NEW_DAY)))
 
     def test_failing_packer_is_reported_and_the_run_ends_well(self):
-        for what, program, status in FAILING:
+        for what, program, status, why in FAILING:
             with self.subTest(what=what):
                 self.empty_dir()
                 lists = self.one_week()
                 self.put(program, status, name="PKARC")
                 r = self.run_tool(["/PK", "/A"], WHEN)
                 self.assertEqual(r.status, 0, r)
+                self.assertTrue(r.err.startswith(BANNER), r)
+                self.assert_reason(r.err[len(BANNER):], "PKARC", why)
                 self.assertTrue(r.out.endswith("Creating archive: NODELIST.A%02d\n"
                                                "Error creating archive -- Processing continues\n" % (NEW_DAY % 100)), r)
                 self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/test_host.h"
+#include "tests/support/test_host.h"
 
 namespace fs = std::filesystem;
 

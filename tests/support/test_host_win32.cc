@@ -1,11 +1,13 @@
 // test_host.h on Windows: the zone is the one the process started with; wall
 // clock readings are converted by the same rules as platform_local_time.
-#include "platform/test_host.h"
+#include "tests/support/test_host.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "platform/win32_zone.h"
 
@@ -46,3 +48,27 @@ bool test_local_clock(int64_t t, int* hour, int* minute) {
 }
 
 void test_set_env(const char* name, const char* value) { _putenv_s(name, value == nullptr ? "" : value); }
+
+const char kTestPathSeparator = ';';
+
+std::string test_dos_form(const std::string& host) { return host; }
+
+std::string test_program_file(const std::string& name) { return name + ".exe"; }
+
+namespace {
+
+// The directory of the running test program, where the stand-in is built.
+std::string own_directory() {
+  char own[MAX_PATH];
+  DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
+  std::string path(own, length);
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+}  // namespace
+
+// A copy of the stand-in archiver with settings that log and set the code.
+void test_put_program(const std::string& file, const std::string& tag, unsigned long status) {
+  CopyFileA((own_directory() + "tolvane_standin.exe").c_str(), file.c_str(), FALSE);
+  std::ofstream(file + ".cfg", std::ios::binary) << "line run.log\ntag " << tag << "\nstatus " << status << "\n";
+}

@@ -1,11 +1,13 @@
 // What tests need of the host beyond platform.h: choosing the time zone,
 // reading wall-clock times in it, and setting the environment. Only the unit
-// tests link this; the build picks test_host_posix.cc or test_host_win32.cc.
-#ifndef TOLVANE_PLATFORM_TEST_HOST_H_
-#define TOLVANE_PLATFORM_TEST_HOST_H_
+// tests link this; the build picks test_host_posix.cc or test_host_win32.cc
+// (both in tests/support/).
+#ifndef TOLVANE_TESTS_SUPPORT_TEST_HOST_H_
+#define TOLVANE_TESTS_SUPPORT_TEST_HOST_H_
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 // Makes one of |zones| (TZ values that name the same rules for the dates a
 // test uses) the zone that platform_local_time follows, until
@@ -34,4 +36,22 @@ bool test_local_clock(int64_t t, int* hour, int* minute);
 // |value| is null.
 void test_set_env(const char* name, const char* value);
 
-#endif  // TOLVANE_PLATFORM_TEST_HOST_H_
+// What separates the directories of PATH on this host.
+extern const char kTestPathSeparator;
+
+// The DOS form in which the tool would name the absolute host path |host|:
+// on POSIX "C:" and the path with backslashes, on Windows the path itself.
+std::string test_dos_form(const std::string& host);
+
+// The file name under which the host runs a program called |name|: the
+// name itself on POSIX, with ".exe" on Windows.
+std::string test_program_file(const std::string& name);
+
+// Puts the program file |file| (as from test_program_file, or a name the
+// host runs as it is) that appends "<tag>[<command line after its name>]"
+// and a line feed to run.log in its current directory, and ends with exit
+// code |status|. With no arguments the command line is one space: "tag[ ]".
+// A POSIX program shows its arguments after one space each.
+void test_put_program(const std::string& file, const std::string& tag, unsigned long status = 0);
+
+#endif  // TOLVANE_TESTS_SUPPORT_TEST_HOST_H_

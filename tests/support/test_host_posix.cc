@@ -1,9 +1,11 @@
 // test_host.h on a POSIX host: the zone is TZ, read again after each change.
-#include "platform/test_host.h"
+#include "tests/support/test_host.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -64,4 +66,22 @@ void test_set_env(const char* name, const char* value) {
   } else {
     setenv(name, value, 1);
   }
+}
+
+const char kTestPathSeparator = ':';
+
+std::string test_dos_form(const std::string& host) {
+  std::string dos = "C:" + host;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return dos;
+}
+
+std::string test_program_file(const std::string& name) { return name; }
+
+void test_put_program(const std::string& file, const std::string& tag, unsigned long status) {
+  std::ofstream(file, std::ios::binary) << "#!/bin/sh\nprintf '%s[ %s]\\n' '" << tag << "' \"$*\" >> run.log\nexit "
+                                        << status << "\n";
+  chmod(file.c_str(), 0755);
 }

@@ -1,0 +1,30 @@
+#include "diag/report.h"
+
+#include <cstdarg>
+
+namespace {
+
+// Far more than any line the programs report: two names, a DOS path or two
+// and a reason.
+constexpr size_t kLineSize = 1024;
+
+const char* program_name = "tolvane";
+
+}  // namespace
+
+std::FILE* error_stream() {
+  std::fflush(stdout);
+  return stderr;
+}
+
+void set_program_name(const char* name) { program_name = name; }
+
+void report_error(const char* format, ...) {
+  char message[kLineSize];
+  va_list values;
+  va_start(values, format);
+  std::vsnprintf(message, sizeof message, format, values);
+  va_end(values);
+  // One write, so that the line stays whole beside a child's output.
+  std::fprintf(error_stream(), "%s: %s\n", program_name, message);
+}

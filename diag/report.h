@@ -1,0 +1,29 @@
+// What the programs write on standard error besides a fatal error, and what
+// they say about themselves.
+#ifndef TOLVANE_DIAG_REPORT_H_
+#define TOLVANE_DIAG_REPORT_H_
+
+#include <cstdio>
+
+#include "diag/abort.h"
+
+// The version that the banner and --version show, as in "4.00".
+constexpr char kVersionMajor[] = "4";
+constexpr char kVersionMinor[] = "00";
+
+// Flushes standard output and returns standard error. Everything written to
+// standard error goes through here: standard output is buffered and standard
+// error is not, so a log that holds both keeps the order in which things
+// happened only when the progress printed so far is written out first.
+std::FILE* error_stream();
+
+// Names the program in the lines of report_error ("tolvane" until this is
+// called). |name| is not copied and must outlive the process.
+void set_program_name(const char* name);
+
+// Composes the message from |format| and its values and writes it to
+// error_stream() as one line, "<program>: <message>\n". The message has no
+// line end of its own.
+void report_error(const char* format, ...) TOLVANE_PRINTF(1, 2);
+
+#endif  // TOLVANE_DIAG_REPORT_H_

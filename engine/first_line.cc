@@ -1,0 +1,94 @@
+#include "engine/first_line.h"
+
+#include <cstring>
+
+#include "engine/list_source.h"
+#include "engine/parse_count.h"
+
+namespace {
+
+// The end mark: where a command is expected, a line starting with it ends
+// the file.
+constexpr char kEndMark = 0x1A;
+
+FirstLine line_of(const LineView& view) {
+  FirstLine line{};
+  line.known = true;
+  line.size = view.size;
+  memcpy(line.text, view.data, view.size);
+  return line;
+}
+
+// Reads commands until the first one that delivers a line. Lines dropped
+// before it are counted, not read: they lie in the list below.
+FirstLineFrom read_leading_commands(ListSource* source, FirstLine* added) {
+  bool dropped = false;
+  for (;;) {
+    LineView command;
+    if (read_lines(source, kLineLimit, 1, &command) == 0) return kFirstLineUnknown;
+    if (command.size == 0 || command.data[0] == kEndMark) return kFirstLineUnknown;
+    uint16_t count = parse_count(command.data + 1, command.size - 1);
+    switch (command.data[0]) {
+      case 'A': {
+        if (count == 0) break;
+        LineView line;
+        if (read_lines(source, kLineLimit, 1, &line) == 0) return kFirstLineUnknown;
+        *added = line_of(line);
+        return kFirstLineAdded;
+      }
+      case 'C':
+        if (count == 0) break;
+        return dropped ? kFirstLineUnknown : kFirstLineCopied;
+      case 'D':
+        dropped = dropped || count > 0;
+        break;
+      default:
+        return kFirstLineUnknown;
+    }
+  }
+}
+
+}  // namespace
+
+bool header_matches(const char* header, const char* line, size_t size) {
+  return strlen(header) == size && memcmp(header, line, size) == 0;
+}
+
+void read_difference_start(FILE* stream, const char* path, DifferenceStart* start) {
+  *start = DifferenceStart{};
+  // A record of its own, so the chain's record of the same file is left
+  // untouched for the pass that applies it.
+  ListSource scratch{};
+  scratch.stream = stream;
+  scratch.is_diff = 1;
+  snprintf(scratch.path, sizeof scratch.path, "%s", path);
+  LineView header;
+  if (read_lines(&scratch, kHeaderLimit, 1, &header) > 0) {
+    start->has_header = true;
+    memcpy(start->header, header.data, header.size);
+    start->header[header.size] = '\0';
+    start->from = read_leading_commands(&scratch, &start->added);
+  }
+  release_reader(&scratch.reader);
+}
+
+FirstLine first_line_after(const DifferenceStart& start, const FirstLine& below) {
+  switch (start.from) {
+    case kFirstLineAdded:
+      return start.added;
+    case kFirstLineCopied:
+      return below;
+    default:
+      return FirstLine{};
+  }
+}
+
+bool follows(const DifferenceStart& start, const FirstLine& below) {
+  return start.has_header && below.known && header_matches(start.header, below.text, below.size);
+}
+
+FirstLine first_line_of_old_list(ListSource* old_list) {
+  LineView line;
+  if (peek_line(old_list, kLineLimit, &line) == 0) return FirstLine{};
+  return line_of(line);
+}

@@ -1,0 +1,214 @@
+// The contract of platform.h, run against the host file that the build
+// picks (posix.cc or win32.cc). What only one host has is tested in
+// posix_test.cc or win32_test.cc.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using PlatformFindFirst = ScratchDir;
+
+TEST_F(PlatformFindFirst, FindsOrdinaryFilesThatFit) {
+  fs::create_directories("sub");
+  fs::create_directory("NODELIST.372");
+  write_file("nodelist.172");
+  write_file("LIST.1720");
+  write_file("sub/nodediff.079");
+  struct Row {
+    const char* pattern;
+    const char* found;  // null when nothing may be found
+  } rows[] = {
+      {"NODELIST.?72", "nodelist.172"},
+      {"NODELIST.172", "nodelist.172"},
+      {"nodelist.1?2", "nodelist.172"},
+      {"NODELIST.?7", nullptr},
+      {"NODELIST.37?", nullptr},  // a directory
+      {"LIST.?72", nullptr},
+      {"SUB\\NODEDIFF.?79", "nodediff.079"},
+      {"SUB\\NODEDIFF.?78", nullptr},
+      {"NOSUB\\NODEDIFF.?79", nullptr},
+  };
+  for (const Row& row : rows) {
+    char name[13] = "unchanged";
+    EXPECT_EQ(platform_find_first(row.pattern, name), row.found != nullptr) << row.pattern;
+    if (row.found != nullptr) {
+      EXPECT_STRCASEEQ(name, row.found) << row.pattern;
+    }
+  }
+  // A longer extension fits only a pattern as long; the name may be reported
+  // in its short form.
+  char name[13];
+  EXPECT_TRUE(platform_find_first("LIST.?720", name));
+}
+
+TEST_F(PlatformFindFirst, FindsByAbsolutePath) {
+  fs::create_directories("net/lists");
+  write_file("net/lists/NODELIST.223");
+  char name[13];
+  std::string pattern = test_dos_form(dir_) + "\\NET\\LISTS\\NODELIST.?23";
+  ASSERT_TRUE(platform_find_first(pattern.c_str(), name));
+  EXPECT_STRCASEEQ(name, "NODELIST.223");
+}
+
+using PlatformFiles = ScratchDir;
+
+TEST_F(PlatformFiles, WritesReadsAndDeletesByDosName) {
+  fs::create_directory("out");
+  std::FILE* f = platform_open("OUT\\NODELIST.239", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("a\nb\r\n\x1a", f);  // no line end changed, 26 is no end
+  std::fclose(f);
+  EXPECT_EQ(read_file("out/NODELIST.239"), "a\nb\r\n\x1a");
+  f = platform_open("out\\NODELIST.239", "rb");
+  ASSERT_NE(f, nullptr);
+  char bytes[16] = {};
+  EXPECT_EQ(std::string(bytes, std::fread(bytes, 1, sizeof bytes, f)), "a\nb\r\n\x1a");
+  std::fclose(f);
+  EXPECT_EQ(platform_open("MISSING\\NODELIST.239", "rb"), nullptr);
+  EXPECT_EQ(platform_open("MISSING\\NODELIST.239", "wb"), nullptr);
+
+  EXPECT_EQ(platform_delete("OUT\\NODELIST.239"), 0);
+  EXPECT_FALSE(fs::exists("out/NODELIST.239"));
+  EXPECT_EQ(platform_delete("OUT\\NODELIST.239"), -1);
+  EXPECT_EQ(platform_delete("OUT"), -1);
+  EXPECT_TRUE(fs::is_directory("out"));
+}
+
+TEST_F(PlatformFiles, ReadsOnlyRegularFiles) {
+  fs::create_directory("NODEDIFF.064");
+  std::FILE* f = platform_open("NODEDIFF.064", "rb");
+  EXPECT_EQ(f, nullptr);
+  if (f != nullptr) std::fclose(f);
+}
+
+TEST_F(PlatformFiles, SameFileUnderTwoNames) {
+  fs::create_directory("sub");
+  write_file("sub/nodelist.172", "a");
+  write_file("nodelist.179", "a");
+  fs::create_hard_link("nodelist.179", "hard.179");
+  std::string absolute = test_dos_form(dir_) + "\\SUB\\NODELIST.172";
+  struct Row {
+    const char* a;
+    const char* b;
+    bool same;
+  } rows[] = {
+      {"SUB\\NODELIST.172", "sub/nodelist.172", true},
+      {"SUB\\NODELIST.172", absolute.c_str(), true},
+      {"SUB\\..\\NODELIST.179", "HARD.179", true},
+      {"NODELIST.179", "SUB\\NODELIST.172", false},
+      {"NODELIST.179", "MISSING.179", false},
+      {"MISSING.179", "MISSING.179", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(platform_same_file(row.a, row.b), row.same) << row.a << " " << row.b;
+}
+
+using PlatformNames = ScratchDir;
+
+TEST_F(PlatformNames, TellsWhatStandsUnderAName) {
+  fs::create_directory("lists");
+  write_file("lists/nodelist.172");
+  EXPECT_EQ(platform_name_kind("LISTS\\NODELIST.172"), NameKind::kRegularFile);
+  EXPECT_EQ(platform_name_kind("LISTS"), NameKind::kDirectory);
+  EXPECT_EQ(platform_name_kind("LISTS\\NODELIST.179"), NameKind::kAbsent);
+  EXPECT_EQ(platform_name_kind("MISSING\\NODELIST.179"), NameKind::kAbsent);
+}
+
+TEST_F(PlatformNames, RemovesFilesAndEmptyDirectoriesOnly) {
+  fs::create_directories("full/inside");
+  fs::create_directory("empty");
+  write_file("NODELIST.$$$");
+  EXPECT_EQ(platform_remove("NODELIST.$$$"), 0);
+  EXPECT_FALSE(fs::exists("NODELIST.$$$"));
+  EXPECT_EQ(platform_remove("NODELIST.$$$"), -1);
+  EXPECT_EQ(platform_remove("EMPTY"), 0);
+  EXPECT_FALSE(fs::exists("empty"));
+  EXPECT_EQ(platform_remove("FULL"), -1);
+  EXPECT_TRUE(fs::is_directory("full/inside"));
+}
+
+TEST_F(PlatformNames, CreatesOnlyWhereNothingStands) {
+  write_file("TAKEN.$$$", "earlier");
+  fs::create_directory("DIR.$$$");
+  EXPECT_EQ(platform_create_exclusive("TAKEN.$$$"), nullptr);
+  EXPECT_EQ(platform_create_exclusive("DIR.$$$"), nullptr);
+  EXPECT_EQ(platform_create_exclusive("MISSING\\NEW.$$$"), nullptr);
+  EXPECT_EQ(read_file("TAKEN.$$$"), "earlier");
+  std::FILE* f = platform_create_exclusive("NEW.$$$");
+  ASSERT_NE(f, nullptr);
+  std::fputs("a\r\n\x1a", f);
+  EXPECT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(read_file("NEW.$$$"), "a\r\n\x1a");
+}
+
+TEST_F(PlatformNames, ReplacesInOneStep) {
+  write_file("NODELIST.$$$", "whole list");
+  write_file("NODELIST.172", "last week's copy");
+  EXPECT_EQ(platform_replace("NODELIST.$$$", "NODELIST.172"), 0);
+  EXPECT_EQ(read_file("NODELIST.172"), "whole list");
+  EXPECT_FALSE(fs::exists("NODELIST.$$$"));
+  write_file("NODELIST.$$$", "next");
+  EXPECT_EQ(platform_replace("NODELIST.$$$", "NODELIST.179"), 0);
+  EXPECT_EQ(read_file("NODELIST.179"), "next");
+  // A directory in the way is not replaced, and both names stay as they were.
+  fs::create_directory("NODELIST.186");
+  write_file("NODELIST.$$$", "third");
+  EXPECT_EQ(platform_replace("NODELIST.$$$", "NODELIST.186"), -1);
+  EXPECT_EQ(read_file("NODELIST.$$$"), "third");
+  EXPECT_TRUE(fs::is_directory("NODELIST.186"));
+  EXPECT_EQ(platform_replace("ABSENT.$$$", "NODELIST.193"), -1);
+}
+
+using PlatformLock = ScratchDir;
+
+// A lock taken again, even by the same process through another handle, is
+// busy; each directory has a lock of its own.
+TEST_F(PlatformLock, OneHolderPerDirectory) {
+  fs::create_directory("one");
+  fs::create_directory("two");
+  EXPECT_EQ(platform_lock_directory("ONE"), DirectoryLock::kHeld);
+  EXPECT_EQ(platform_lock_directory("ONE\\"), DirectoryLock::kBusy);
+  EXPECT_EQ(platform_lock_directory("TWO"), DirectoryLock::kHeld);
+  EXPECT_EQ(platform_lock_directory("MISSING"), DirectoryLock::kUnavailable);
+}
+
+using PlatformRun = ScratchDir;
+
+TEST_F(PlatformRun, CurrentDirectoryThenPathInOrder) {
+  fs::create_directory("p1");
+  fs::create_directory("p2");
+  test_put_program(test_program_file("tprog"), "cwd");
+  test_put_program(test_program_file("p1/tprog"), "p1");
+  test_put_program(test_program_file("p1/only1"), "p1");
+  test_put_program(test_program_file("p2/only1"), "p2");
+  test_put_program(test_program_file("p2/only2"), "p2");
+  fs::create_directory(test_program_file("p1/only2"));  // a directory is no program
+  // Short enough for Windows, which reads only the first 127 characters.
+  set_path(std::string("nothing-here") + kTestPathSeparator + "p1" + kTestPathSeparator + dir_ + "/p2/");
+  EXPECT_EQ(platform_run("tprog", nullptr, 0), 0);
+  EXPECT_EQ(platform_run("only1", nullptr, 0), 0);
+  EXPECT_EQ(platform_run("only2", nullptr, 0), 0);
+  EXPECT_EQ(platform_run("absent", nullptr, 0), -1);
+  EXPECT_EQ(platform_run("", nullptr, 0), -1);
+  EXPECT_EQ(read_file("run.log"), "cwd[ ]\np1[ ]\np2[ ]\n");
+}
+
+TEST_F(PlatformRun, ReportsTheExitCode) {
+  test_put_program(test_program_file("three"), "", 3);
+  test_put_program(test_program_file("big"), "", 255);
+  const char* args[] = {"aw"};
+  EXPECT_EQ(platform_run("three", args, 1), 3);
+  EXPECT_EQ(platform_run("big", nullptr, 0), 255);
+  EXPECT_EQ(read_file("run.log"), "[ aw]\n[ ]\n");
+}
+
+}  // namespace

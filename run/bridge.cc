@@ -1,0 +1,60 @@
+#include "run/bridge.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/first_line.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Reads the start of the difference file |source| from a stream of its own.
+// Returns false when the file cannot be opened again.
+bool read_start(const ListSource* source, DifferenceStart* start) {
+  FILE* stream = platform_open(source->path, "rb");
+  if (stream == nullptr) return false;
+  read_difference_start(stream, source->path, start);
+  fclose(stream);
+  return true;
+}
+
+// The first line of the list that the chain from |top| down produces.
+FirstLine chain_first_line(ListSource* top) {
+  if (!top->is_diff) return first_line_of_old_list(top);
+  DifferenceStart start;
+  if (!read_start(top, &start)) return FirstLine{};
+  // Only a file that copies its first line needs the one below it.
+  FirstLine below = start.from == kFirstLineCopied ? chain_first_line(top->next) : FirstLine{};
+  return first_line_after(start, below);
+}
+
+void write_bridged(const Gap& gap) {
+  printf("Bridging days without an edit file:");
+  for (int i = 0; i < gap.count; ++i) printf("%s %03d", i == 0 ? "" : ",", gap.days[i]);
+  printf("\n");
+}
+
+// A file not taken: it goes as if it had never been found.
+void drop_source(ListSource* source) {
+  close_source(source);
+  if (source->extracted) platform_delete(source->path);
+  free(source);
+}
+
+}  // namespace
+
+void note_missing_friday(Gap* gap, int day) {
+  if (gap->count < kBridgeWeeksBack) gap->days[gap->count++] = day;
+}
+
+bool bridge_gap(Gap* gap, ListSource* source, ListSource* chain_head) {
+  if (gap->count == 0) return true;
+  DifferenceStart start;
+  if (!read_start(source, &start) || !follows(start, chain_first_line(chain_head))) {
+    drop_source(source);
+    return false;
+  }
+  write_bridged(*gap);
+  gap->count = 0;
+  return true;
+}

@@ -1,0 +1,193 @@
+"""What a sysop meets in the first week: --help and --version, the line for
+an archiver that cannot be run, one log that holds both output streams in
+order, and the cron script of doc/examples run on sample sets."""
+
+import datetime
+import os
+import re
+import shutil
+import subprocess
+import unittest
+
+from harness import (BAD_CRC, BANNER, FRIDAY, LIBFAKETIME, SAMPLE, TOLVANE, USAGE, WHEN, ToolCase, first_line,
+                     friday_days, posix_only, week_chain)
+
+CRON_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "doc", "examples",
+                           "nodelist-update")
+# A shell in front of the tool that joins its standard error to its standard
+# output, as "command >log 2>&1" in a cron job does.
+ONE_LOG = ["/bin/sh", "-c", 'exec "$@" 2>&1', "sh"]
+NOT_FOUND = "not found in the current directory or along PATH"
+
+
+def stamped(text):
+    """|text| with the seconds of the cron script's time stamps as 00: the
+    clock runs on from the time it was set to."""
+    return re.sub(r"^(=== \d{4}-\d\d-\d\d \d\d:\d\d):\d\d", r"\1:00", text, flags=re.M)
+
+
+def wrong_checksum(diff, new_list):
+    """|diff| with the new list's first line carrying another checksum than
+    the one its body has."""
+    line = first_line(new_list)
+    number = int(line[-7:-2])
+    return diff.replace(line, line[:-7] + b"%05d\r\n" % ((number + 1) % 65536))
+
+
+class HelpAndVersion(ToolCase):
+    def test_help_and_version_on_standard_output(self):
+        for word, expected in (("--help", USAGE), ("--version", "TOLVANE -- Version 4.00\n")):
+            with self.subTest(word=word):
+                r = self.run_tool([word], WHEN)
+                self.assertEqual((r.status, r.out, r.err), (0, expected, ""))
+                self.assertEqual(self.files(), set())
+
+    def test_every_other_spelling_is_a_usage_error(self):
+        for args in (["-help"], ["--HELP"], ["-h"], ["/?"], ["--Version"], ["-version"], ["-v"],
+                     ["--help", "--version"], ["--help", "/KILL"], ["/KILL", "--version"]):
+            with self.subTest(args=args):
+                r = self.run_tool(args, WHEN)
+                self.assertEqual((r.status, r.out, r.err), (255, "", BANNER + USAGE))
+
+
+class OneLog(ToolCase):
+    """Both streams into one pipe: every line stands where it was written."""
+
+    def one_week(self):
+        days = friday_days(FRIDAY, 1)
+        lists, diffs = week_chain(days)
+        self.write("NODELIST.%03d" % days[0], lists[0])
+        return days, lists, diffs
+
+    def test_abort_after_the_progress_before_it(self):
+        days, _, diffs = self.one_week()
+        self.write("NODEDIFF.A%02d" % (days[1] % 100), diffs[0])
+        r = self.run_tool([], WHEN, path=self.path("nowhere"), launcher=ONE_LOG)
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.out, BANNER + "Old nodelist: NODELIST.%03d is 1 week old\n" % days[0]
+                         + "tolvane: cannot run arc: %s\n" % NOT_FOUND
+                         + "ABORT -- No valid edit file found\n\n")
+
+    def test_bad_checksum_after_the_progress_before_it(self):
+        days, lists, diffs = self.one_week()
+        self.write("NODEDIFF.%03d" % days[1], wrong_checksum(diffs[0], lists[1]))
+        r = self.run_tool(["/KILL"], WHEN, launcher=ONE_LOG)
+        self.assertEqual(r.status, 1, r)
+        self.assertEqual(r.out, BANNER + "Old nodelist: NODELIST.%03d is 1 week old\n" % days[0]
+                         + "Applying edit file: NODEDIFF.%03d\n" % days[1]
+                         + "Writing new nodelist: NODELIST.%03d\n" % days[1] + BAD_CRC)
+
+
+def sample_set(directory, friday, weeks):
+    """A sample set made by the generator: the old list |weeks| Fridays
+    before |friday|, the difference files after it, and expected/."""
+    subprocess.run([SAMPLE, "--out", directory, "--friday", friday, "--weeks", str(weeks)], check=True,
+                   capture_output=True)
+
+
+@posix_only("a shell script for cron")
+class CronScript(ToolCase):
+    """The example script, as cron runs it: in the sysop's home, with the
+    lists in a directory of their own."""
+
+    def setUp(self):
+        super().setUp()
+        if not SAMPLE:
+            self.skipTest("TOLVANE_SAMPLE is not set")
+        self.lists = self.path("lists")
+        self.home = self.path("home")
+        os.makedirs(self.home)
+        self.log = os.path.join(self.home, ".local", "state", "tolvane", "update.log")
+
+    def run_script(self, when, args=None):
+        """Runs the script at local time |when| ("YYYY-MM-DD hh:mm"), with the
+        default switches unless |args| is given. Returns (status, what it
+        printed with the seconds of its time stamps as 00)."""
+        env = {"HOME": self.home, "PATH": "/usr/bin:/bin", "TZ": "UTC0", "NODELIST_DIR": self.lists,
+               "TOLVANE": TOLVANE, "LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@%s:00" % when,
+               # A sanitizer build runs with the clock library loaded before it.
+               "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+        if args is not None:
+            env["TOLVANE_ARGS"] = args
+        done = subprocess.run(["/bin/sh", CRON_SCRIPT], cwd=self.home, env=env, capture_output=True, timeout=120)
+        self.assertEqual(done.stderr, b"")
+        return done.returncode, stamped(done.stdout.decode("latin-1"))
+
+    def read_log(self):
+        with open(self.log, "rb") as f:
+            return stamped(f.read().decode("latin-1"))
+
+    def entry(self, when, status, lines, args="/ARCHIVE /CLEAN"):
+        """The log's entry of one run."""
+        return ("=== %s:00 +0000 %s %s in %s\n" % (when, TOLVANE, args, self.lists) + BANNER + lines
+                + "=== exit status %d\n" % status)
+
+    def mail(self, advice, entry):
+        return advice + "(the log is %s)\n\n" % self.log + entry
+
+    def test_good_week_is_silent_and_the_next_one_mails_its_entry(self):
+        if not shutil.which("arc", path="/usr/bin:/bin"):
+            self.skipTest("Debian's arc is not installed")
+        sample_set(self.lists, "2026-03-13", 3)
+        status, printed = self.run_script("2026-03-14 06:30")
+        self.assertEqual((status, printed), (0, ""))
+        with open(os.path.join(self.lists, "NODELIST.072"), "rb") as new, \
+                open(os.path.join(self.lists, "expected", "NODELIST.072"), "rb") as expected:
+            self.assertEqual(new.read(), expected.read())
+        first = self.read_log()
+        deleted = "".join("Deleting: %s\n" % name for name in (
+            "NODEDIFF.072", "NODEDIFF.A72", "NODEDIFF.065", "NODEDIFF.A65", "NODEDIFF.058", "NODEDIFF.A58",
+            "NODELIST.051", "NODELIST.A51"))
+        self.assertEqual(first, self.entry("2026-03-14 06:30", 0, "Old nodelist: NODELIST.051 is 3 weeks old\n"
+                                           "Applying edit file: NODEDIFF.058\nApplying edit file: NODEDIFF.065\n"
+                                           "Applying edit file: NODEDIFF.072\nWriting new nodelist: NODELIST.072\n"
+                                           "Creating archive: NODELIST.A72\n"
+                                           "Creating new archive: NODELIST.A72\n"
+                                           "Adding file:   NODELIST.072   analyzing, crunched, done. (49%)\n"
+                                           + deleted))
+        self.assertEqual(sorted(os.listdir(self.lists)), ["NODELIST.072", "NODELIST.A72", "expected"])
+
+        status, printed = self.run_script("2026-03-20 06:30")
+        waiting = self.entry("2026-03-20 06:30", 2, "Old nodelist: NODELIST.072 is 1 week old\n"
+                             "ABORT -- No valid edit file found\n\n")
+        self.assertEqual(status, 2)
+        self.assertEqual(printed, self.mail("No new node list this week: the old list or this week's difference\n"
+                                            "file has not come yet. Nothing was written or deleted.\n", waiting))
+        self.assertEqual(self.read_log(), first + waiting)
+
+    def test_bad_checksum_mails_its_entry(self):
+        sample_set(self.lists, "2026-03-13", 1)
+        diff = os.path.join(self.lists, "NODEDIFF.072")
+        with open(diff, "rb") as f, open(os.path.join(self.lists, "expected", "NODELIST.072"), "rb") as expected:
+            data = wrong_checksum(f.read(), expected.read())
+        with open(diff, "wb") as f:
+            f.write(data)
+        status, printed = self.run_script("2026-03-14 06:30", "/KILL")
+        self.assertEqual(status, 1)
+        entry = self.entry("2026-03-14 06:30", 1, "Old nodelist: NODELIST.065 is 1 week old\n"
+                           "Applying edit file: NODEDIFF.072\nWriting new nodelist: NODELIST.072\n" + BAD_CRC,
+                           args="/KILL")
+        self.assertEqual(printed, self.mail(
+            "tolvane wrote a new node list, but its checksum is bad: the list ends\n"
+            "with a warning line and the inputs were kept. Check the difference\n"
+            "files (and their archives) named below, then run again.\n", entry))
+        self.assertEqual(self.read_log(), entry)
+
+    def test_an_archiver_that_cannot_be_run_is_told_from_a_late_file(self):
+        sample_set(self.lists, "2026-03-13", 1)
+        os.rename(os.path.join(self.lists, "NODEDIFF.072"), os.path.join(self.lists, "NODEDIFF.A72"))
+        status, printed = self.run_script("2026-03-14 06:30", "/PK=nosuch")
+        self.assertEqual(status, 2)
+        entry = self.entry("2026-03-14 06:30", 2, "Old nodelist: NODELIST.065 is 1 week old\n"
+                           "tolvane: cannot run nosuch: %s\n" % NOT_FOUND
+                           + "ABORT -- No valid edit file found\n\n", args="/PK=nosuch")
+        self.assertEqual(printed, self.mail(
+            "No new node list: an archiver could not be run (see below). Install\n"
+            "it or set PATH in the crontab; the run repeats next time.\n", entry))
+        self.assertEqual(self.read_log(), entry)
+
+    def test_a_list_directory_that_is_not_there(self):
+        status, printed = self.run_script("2026-03-14 06:30")
+        self.assertEqual(status, 3)
+        self.assertIn("tolvane could not write the new list", printed)
+        self.assertIn("=== exit status 3\n", self.read_log())
