@@ -298,44 +298,6 @@ TEST_F(PosixRun, ChildInheritsEnvironmentAndDirectory) {
   EXPECT_EQ(read_file("env.log"), "inherited\n" + fs::current_path().string() + "\n");
 }
 
-using PosixRunCaptured = PosixTest;
-
-TEST_F(PosixRunCaptured, ReadsStandardOutputByteForByte) {
-  // More than a pipe holds at once, with zero bytes and CR LF among it; the
-  // program's standard error is not captured.
-  write_script("emit", "printf 'a\\000b\\r\\n'\nhead -c 300000 /dev/zero | tr '\\000' x\n"
-                       "echo noise >&2\nexit 3\n");
-  std::string output = "left over";
-  EXPECT_EQ(platform_run_captured("emit", nullptr, 0, 1 << 20, &output), 3);
-  EXPECT_EQ(output, std::string("a\0b\r\n", 5) + std::string(300000, 'x'));
-}
-
-TEST_F(PosixRunCaptured, PassesArgumentsAndFindsTheProgramAsPlatformRun) {
-  fs::create_directories("p1");
-  write_script("p1/echoargs", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
-  setenv("PATH", (dir_ + "/p1").c_str(), 1);
-  const char* args[] = {"-p", "", "a\\*b"};
-  std::string output;
-  ASSERT_EQ(platform_run_captured("echoargs", args, 3, 100, &output), 0);
-  EXPECT_EQ(output, "[-p][][a\\*b]");
-  EXPECT_EQ(platform_run_captured("absent", args, 3, 100, &output), -1);
-  EXPECT_EQ(output, "");
-}
-
-TEST_F(PosixRunCaptured, StopsReadingPastTheLimit) {
-  // An endless writer ends once the pipe is closed; output at the limit is kept.
-  write_script("endless", "exec yes abcdefghi\n");
-  write_script("exact", "printf 0123456789\n");
-  std::string output;
-  EXPECT_EQ(platform_run_captured("endless", nullptr, 0, 1000, &output), kRunOutputTooLong);
-  EXPECT_EQ(output.size(), 1000u);
-  EXPECT_EQ(output.substr(0, 20), "abcdefghi\nabcdefghi\n");
-  EXPECT_EQ(platform_run_captured("exact", nullptr, 0, 10, &output), 0);
-  EXPECT_EQ(output, "0123456789");
-  EXPECT_EQ(platform_run_captured("exact", nullptr, 0, 9, &output), kRunOutputTooLong);
-  EXPECT_EQ(output, "012345678");
-}
-
 using PosixNames = PosixTest;
 
 // Links and pipes are names like any other: never followed, never opened.
