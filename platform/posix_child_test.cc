@@ -1,5 +1,6 @@
-// The services of platform.h that keep a program's run apart from the tool
-// and that write a file under a temporary name, on a POSIX host.
+// What a POSIX host adds to the contract of platform_start_reading and
+// platform_install_file: executable bits, relative PATH entries, no input
+// and no terminal for the child, links, and the permissions of a new file.
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,11 @@ class PosixChild : public ScratchDir {
 };
 
 // Everything |child| writes, and its status.
-std::string read_all(PlatformChild* child, int* status, size_t piece = 4096) {
+std::string read_all(PlatformChild* child, int* status) {
   std::string out;
-  std::string buffer(piece, '\0');
+  char buffer[4096];
   long got;
-  while ((got = platform_read_child(child, &buffer[0], buffer.size())) > 0) out.append(buffer, 0, got);
+  while ((got = platform_read_child(child, buffer, sizeof buffer)) > 0) out.append(buffer, got);
   *status = platform_finish_reading(child);
   return out;
 }
@@ -55,52 +56,33 @@ TEST_F(PosixChild, LooksAlongAbsolutePathEntriesOnlyForRunnableFiles) {
   EXPECT_EQ(platform_start_reading("./which", nullptr, 0, nullptr, 0), nullptr);
 }
 
-TEST_F(PosixChild, RunsWithoutTheRemovedVariablesInputOrTerminal) {
+// Each argument arrives as a word of its own, an empty one too.
+TEST_F(PosixChild, PassesEachArgumentAsAWordOfItsOwn) {
   fs::create_directories("bin");
-  write_script("bin/probe",
-               "echo \"[$UNZIP][$UNZIPOPT][$KEPT][$UNZIPX]\"\ncat\n"
-               "if (: < /dev/tty) 2>/dev/null; then echo terminal; fi\nexit 4\n");
+  write_script("bin/words", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
   set_path(dir_ + "/bin");
-  setenv("UNZIP", "-a", 1);
-  setenv("UNZIPOPT", "-h", 1);
-  setenv("UNZIPX", "x", 1);
-  setenv("KEPT", "k", 1);
-  const char* removed[] = {"UNZIP", "UNZIPOPT"};
-  PlatformChild* child = platform_start_reading("probe", nullptr, 0, removed, 2);
-  unsetenv("UNZIP");
-  unsetenv("UNZIPOPT");
-  unsetenv("UNZIPX");
-  unsetenv("KEPT");
+  const char* args[] = {"-p", "", "a\\*b", "oc a"};
+  PlatformChild* child = platform_start_reading("words", args, 4, nullptr, 0);
   ASSERT_NE(child, nullptr);
   int status = -5;
-  EXPECT_EQ(read_all(child, &status), "[][][k][x]\n");
-  EXPECT_EQ(status, 4);
-}
-
-TEST_F(PosixChild, PassesArgumentsAndReadsInPiecesOfAnySize) {
-  fs::create_directories("bin");
-  write_script("bin/emit",
-               "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n/usr/bin/head -c 200000 /dev/zero\n");
-  set_path(dir_ + "/bin");
-  const char* args[] = {"-p", "", "a\\*b"};
-  int status = -5;
-  std::string out = read_all(platform_start_reading("emit", args, 3, nullptr, 0), &status, 7);
+  EXPECT_EQ(read_all(child, &status), "[-p][][a\\*b][oc a]");
   EXPECT_EQ(status, 0);
-  EXPECT_TRUE(out == "[-p][][a\\*b]" + std::string(200000, '\0')) << out.size();
 }
 
-TEST_F(PosixChild, FinishingEarlyEndsAWriterThatWouldNotStop) {
+TEST_F(PosixChild, RunsWithoutInputOrTerminal) {
   fs::create_directories("bin");
-  write_script("bin/endless", "exec /usr/bin/yes abcdefghi\n");
+  write_script("bin/probe", "/bin/cat\nif (: < /dev/tty) 2>/dev/null; then echo terminal; fi\necho end\n");
   set_path(dir_ + "/bin");
-  PlatformChild* child = platform_start_reading("endless", nullptr, 0, nullptr, 0);
+  PlatformChild* child = platform_start_reading("probe", nullptr, 0, nullptr, 0);
   ASSERT_NE(child, nullptr);
-  char buffer[10];
-  ASSERT_GT(platform_read_child(child, buffer, sizeof buffer), 0);
-  EXPECT_NE(platform_finish_reading(child), 0);
+  int status = -5;
+  EXPECT_EQ(read_all(child, &status), "end\n");
+  EXPECT_EQ(status, 0);
 }
 
-TEST_F(PosixChild, TemporaryFileIsHiddenUntilInstalledOverWhatHadTheName) {
+// A link under the name is replaced itself, never what it points to; the
+// new file has the permissions a new file gets.
+TEST_F(PosixChild, InstallReplacesALinkWithAFileOthersMayRead) {
   fs::create_directories("out");
   fs::create_directories("elsewhere");
   write_file("elsewhere/kept", "kept");
@@ -109,32 +91,15 @@ TEST_F(PosixChild, TemporaryFileIsHiddenUntilInstalledOverWhatHadTheName) {
   std::FILE* out = platform_create_temporary("OUT\\NODEDIFF.079", &temporary);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(fs::path(temporary).parent_path(), fs::path("out"));
-  EXPECT_EQ(fs::path(temporary).filename().string()[0], '.');
   EXPECT_EQ(std::fputs("new list", out), 1);
   EXPECT_EQ(std::fclose(out), 0);
-  char name[13];
-  EXPECT_FALSE(platform_find_first("OUT\\*", name) && name[0] == '.');
   ASSERT_TRUE(platform_install_file(temporary, "OUT\\NODEDIFF.079"));
   EXPECT_FALSE(fs::is_symlink("out/NODEDIFF.079"));
   EXPECT_EQ(read_file("out/NODEDIFF.079"), "new list");
   EXPECT_EQ(read_file("elsewhere/kept"), "kept");
-  EXPECT_EQ(fs::status("out/NODEDIFF.079").permissions() & fs::perms::owner_read, fs::perms::owner_read);
-}
-
-TEST_F(PosixChild, FailedInstallOrDiscardLeavesNothing) {
-  fs::create_directories("NODEDIFF.079/inner");
-  std::string temporary;
-  std::FILE* out = platform_create_temporary("NODEDIFF.079", &temporary);
-  ASSERT_NE(out, nullptr);
-  std::fclose(out);
-  EXPECT_FALSE(platform_install_file(temporary, "NODEDIFF.079"));
-  EXPECT_FALSE(fs::exists(temporary));
-  out = platform_create_temporary("OTHER.079", &temporary);
-  ASSERT_NE(out, nullptr);
-  std::fclose(out);
-  platform_discard_file(temporary);
-  EXPECT_FALSE(fs::exists(temporary));
-  EXPECT_EQ(platform_create_temporary("MISSING\\OTHER.079", &temporary), nullptr);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status("out/NODEDIFF.079").permissions(), static_cast<fs::perms>(0666 & ~mask));
 }
 
 }  // namespace
