@@ -303,7 +303,7 @@ TEST_F(PlatformTemporary, HiddenUntilInstalledOverWhatHadTheName) {
   ASSERT_NE(out, nullptr);
   std::string hidden = fs::path(temporary).filename().string();
   EXPECT_TRUE(fs::is_regular_file("out/" + hidden)) << temporary;
-  EXPECT_EQ(std::fputs("new list", out), 1);
+  EXPECT_GE(std::fputs("new list", out), 0);
   EXPECT_EQ(std::fclose(out), 0);
   char name[13];
   EXPECT_FALSE(platform_find_first(("OUT\\" + hidden).c_str(), name)) << hidden;

@@ -91,7 +91,7 @@ TEST_F(PosixChild, InstallReplacesALinkWithAFileOthersMayRead) {
   std::FILE* out = platform_create_temporary("OUT\\NODEDIFF.079", &temporary);
   ASSERT_NE(out, nullptr);
   EXPECT_EQ(fs::path(temporary).parent_path(), fs::path("out"));
-  EXPECT_EQ(std::fputs("new list", out), 1);
+  EXPECT_GE(std::fputs("new list", out), 0);
   EXPECT_EQ(std::fclose(out), 0);
   ASSERT_TRUE(platform_install_file(temporary, "OUT\\NODEDIFF.079"));
   EXPECT_FALSE(fs::is_symlink("out/NODEDIFF.079"));
