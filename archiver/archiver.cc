@@ -156,12 +156,3 @@ int run_program(const char* name, const ProgramArgument* args, int count) {
   int status = platform_run(name, host.texts.data(), count);
   return status == -1 ? cannot_run(name, platform_run_failure()) : status;
 }
-
-int run_program_captured(const char* name, const ProgramArgument* args, int count, size_t limit,
-                         std::string* output) {
-  output->clear();
-  HostArguments host;
-  if (!ready_to_run(args, count, &host)) return command_line_too_long(name);
-  int status = platform_run_captured(name, host.texts.data(), count, limit, output);
-  return status == -1 ? cannot_run(name, platform_run_failure()) : status;
-}

@@ -65,12 +65,4 @@ struct ProgramArgument {
 // in the current directory or along PATH".
 int run_program(const char* name, const ProgramArgument* args, int count);
 
-// Runs the program |name| as run_program does, with the same search and the
-// same command-line limit and the same line when it cannot be run, but with
-// its standard output read into |output| (platform_run_captured; at most
-// |limit| bytes are kept). Returns the status as run_program does, or
-// kRunOutputTooLong when the program wrote more than |limit| bytes.
-int run_program_captured(const char* name, const ProgramArgument* args, int count, size_t limit,
-                         std::string* output);
-
 #endif  // TOLVANE_ARCHIVER_ARCHIVER_H_

@@ -169,24 +169,6 @@ TEST_F(ArchiverLimit, OutputIsFlushedBeforeTheProgramRuns) {
   EXPECT_EQ(read_file("out.txt"), "before child\n");
 }
 
-TEST_F(ArchiverLimit, CapturedRunKeepsTheSameLimitAndSearch) {
-  std::ofstream("bin/unzip") << "#!/bin/sh\necho \"$#:$2\"\n";
-  ASSERT_EQ(chmod("bin/unzip", 0755), 0);
-  for (size_t length : {124u, 125u, 126u}) {
-    std::string archive(length - 5, 'A');  // " -Z1 " and the archive
-    const ProgramArgument args[] = {{"-Z1", ArgumentKind::kWord}, {archive.c_str(), ArgumentKind::kDosPath}};
-    std::string output = "stale";
-    int status = run_program_captured("unzip", args, 2, 1000, &output);
-    if (length <= 125) {
-      EXPECT_EQ(status, 0) << length;
-      EXPECT_EQ(output, "2:" + archive + "\n") << length;
-    } else {
-      EXPECT_EQ(status, -1) << length;
-      EXPECT_EQ(output, "") << length;
-    }
-  }
-}
-
 using ArchiverLowerCase = ArchiverTest;
 
 // Each row sets up its own directory, named by the row's DOS directory in

@@ -135,25 +135,11 @@ int platform_run(const char* name, const char* const* args, int count);
 // The reason of platform_run_failure for a program that no search found.
 constexpr char kProgramNotFound[] = "not found in the current directory or along PATH";
 
-// Why the last platform_run or platform_run_captured that returned -1 could
-// not run its program, as text without a line end: kProgramNotFound for a
-// name that no search found, else the system's own reason ("Permission
-// denied"). The text is the platform's and holds until the next run.
+// Why the last platform_run that returned -1 could not run its program, as
+// text without a line end: kProgramNotFound for a name that no search found,
+// else the system's own reason ("Permission denied"). The text is the
+// platform's and holds until the next run.
 const char* platform_run_failure();
-
-// The status of platform_run_captured for a program that wrote more than the
-// caller would keep.
-constexpr int kRunOutputTooLong = -2;
-
-// Runs the program |name| as platform_run does, but with its standard output
-// read into |output| (replacing what it held) instead of going to the
-// console; standard input and standard error stay the tool's. Returns the
-// status as platform_run does, or kRunOutputTooLong when the program wrote
-// more than |limit| bytes: the reading stops there (a program that goes on
-// writing meets a closed pipe), |output| holds the first |limit| bytes, and
-// the program is still waited for.
-int platform_run_captured(const char* name, const char* const* args, int count, size_t limit,
-                          std::string* output);
 
 // A program whose standard output the tool reads as it comes, started by
 // platform_start_reading. Owned by the caller until platform_finish_reading.

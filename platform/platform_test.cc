@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_host.h"
@@ -15,6 +16,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The names in the directory |dir|.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  return names;
+}
 
 using PlatformFindFirst = ScratchDir;
 
@@ -209,6 +217,127 @@ TEST_F(PlatformRun, ReportsTheExitCode) {
   EXPECT_EQ(platform_run("three", args, 1), 3);
   EXPECT_EQ(platform_run("big", nullptr, 0), 255);
   EXPECT_EQ(read_file("run.log"), "[ aw]\n[ ]\n");
+}
+
+// A program started apart from the tool: its output read as it comes, its
+// environment without the variables the caller removed.
+class PlatformReading : public ScratchDir {
+ protected:
+  void SetUp() override {
+    ScratchDir::SetUp();
+    fs::create_directory("bin");
+    set_path(dir_ + "/bin");
+  }
+  // Everything |child| writes, read |piece| bytes at a time, and its status.
+  static std::string read_all(PlatformChild* child, int* status, size_t piece) {
+    std::string out;
+    std::string buffer(piece, '\0');
+    long got;
+    while ((got = platform_read_child(child, &buffer[0], buffer.size())) > 0) out.append(buffer, 0, got);
+    *status = platform_finish_reading(child);
+    return out;
+  }
+};
+
+TEST_F(PlatformReading, PassesArgumentsAndReadsInPiecesOfAnySize) {
+  // More than a pipe holds at once, with a zero byte, CR LF and 26 among it.
+  std::string data = std::string("a\0b\r\n\x1a", 6) + std::string(200000, 'x');
+  write_file("data.bin", data);
+  test_put_writer(test_program_file("bin/emit"), "emit", {}, "data.bin", 3);
+  const char* args[] = {"-p", "", "a\\*b"};
+  for (size_t piece : {size_t{7}, size_t{1} << 16}) {
+    PlatformChild* child = platform_start_reading("emit", args, 3, nullptr, 0);
+    ASSERT_NE(child, nullptr) << piece;
+    int status = -5;
+    std::string out = read_all(child, &status, piece);
+    EXPECT_EQ(status, 3) << piece;
+    EXPECT_TRUE(out == data) << piece << ": " << out.size() << " bytes";
+  }
+  EXPECT_EQ(read_file("run.log"), "emit[ -p  a\\*b]\nemit[ -p  a\\*b]\n");
+}
+
+// Only an absolute PATH directory counts; the current directory never does.
+TEST_F(PlatformReading, NeverFromTheCurrentDirectory) {
+  test_put_writer(test_program_file("emit"), "cwd", {}, "");
+  set_path(std::string(".") + kTestPathSeparator + dir_ + "/bin");
+  EXPECT_EQ(platform_start_reading("emit", nullptr, 0, nullptr, 0), nullptr);
+  EXPECT_FALSE(platform_error_text().empty());
+  EXPECT_EQ(platform_start_reading("", nullptr, 0, nullptr, 0), nullptr);
+  EXPECT_EQ(read_file("run.log"), "");
+}
+
+// The writer has far more to write than a pipe holds when the reading ends.
+TEST_F(PlatformReading, FinishingEarlyEndsAWriter) {
+  constexpr size_t kLarge = size_t{4} << 20;
+  write_file("large.bin", std::string(kLarge, 'y'));
+  test_put_writer(test_program_file("bin/writer"), "writer", {}, "large.bin");
+  PlatformChild* child = platform_start_reading("writer", nullptr, 0, nullptr, 0);
+  ASSERT_NE(child, nullptr);
+  char buffer[10];
+  ASSERT_GT(platform_read_child(child, buffer, sizeof buffer), 0);
+  EXPECT_NE(platform_finish_reading(child), 0);
+}
+
+TEST_F(PlatformReading, RunsWithoutTheRemovedVariables) {
+  test_put_writer(test_program_file("bin/probe"), "probe", {"UNZIP", "UNZIPOPT", "KEPT", "UNZIPX"}, "", 4);
+  test_set_env("UNZIP", "-a");
+  test_set_env("UNZIPOPT", "-h");
+  test_set_env("UNZIPX", "x");
+  test_set_env("KEPT", "k");
+  const char* removed[] = {"UNZIP", "UNZIPOPT"};
+  PlatformChild* child = platform_start_reading("probe", nullptr, 0, removed, 2);
+  for (const char* name : {"UNZIP", "UNZIPOPT", "UNZIPX", "KEPT"}) test_set_env(name, nullptr);
+  ASSERT_NE(child, nullptr);
+  int status = -5;
+  EXPECT_EQ(read_all(child, &status, 4096), "[][][k][x]");
+  EXPECT_EQ(status, 4);
+}
+
+using PlatformTemporary = ScratchDir;
+
+TEST_F(PlatformTemporary, HiddenUntilInstalledOverWhatHadTheName) {
+  fs::create_directory("out");
+  write_file("out/nodediff.079", "last week");
+  std::string temporary;
+  std::FILE* out = platform_create_temporary("OUT\\NODEDIFF.079", &temporary);
+  ASSERT_NE(out, nullptr);
+  std::string hidden = fs::path(temporary).filename().string();
+  EXPECT_TRUE(fs::is_regular_file("out/" + hidden)) << temporary;
+  EXPECT_GE(std::fputs("new list", out), 0);
+  EXPECT_EQ(std::fclose(out), 0);
+  char name[13];
+  EXPECT_FALSE(platform_find_first(("OUT\\" + hidden).c_str(), name)) << hidden;
+  EXPECT_EQ(read_file("out/nodediff.079"), "last week");
+
+  ASSERT_TRUE(platform_install_file(temporary, "OUT\\NODEDIFF.079"));
+  ASSERT_TRUE(platform_find_first("OUT\\NODEDIFF.079", name));
+  EXPECT_STRCASEEQ(name, "NODEDIFF.079");
+  std::vector<std::string> names = names_in("out");
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(read_file("out/" + names[0]), "new list");
+}
+
+TEST_F(PlatformTemporary, FailedInstallOrDiscardLeavesNothing) {
+  fs::create_directories("NODEDIFF.079/inner");
+  std::string temporary;
+  std::FILE* out = platform_create_temporary("NODEDIFF.079", &temporary);
+  ASSERT_NE(out, nullptr);
+  std::fclose(out);
+  EXPECT_FALSE(platform_install_file(temporary, "NODEDIFF.079"));
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_TRUE(fs::is_directory("NODEDIFF.079/inner"));
+  out = platform_create_temporary("OTHER.079", &temporary);
+  ASSERT_NE(out, nullptr);
+  std::fclose(out);
+  platform_discard_file(temporary);
+  EXPECT_FALSE(fs::exists(temporary));
+  std::FILE* none = platform_create_temporary("MISSING\\OTHER.079", &temporary);
+  std::string why = platform_error_text();
+  EXPECT_EQ(none, nullptr);
+  // The reason is one line of text.
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(why.find_first_of("\r\n"), std::string::npos) << why;
+  EXPECT_EQ(names_in("."), std::vector<std::string>{"NODEDIFF.079"});
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <spawn.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -28,6 +27,9 @@
 extern char** environ;
 
 namespace {
+
+// The permissions of a new file before the umask, as fopen gives them.
+constexpr mode_t kNewFileMode = 0666;
 
 char ascii_lower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -155,6 +157,21 @@ bool has_directory_part(const char* name) {
   return std::strchr(name, '/') != nullptr || std::strchr(name, '\\') != nullptr;
 }
 
+// The directories of PATH in order, each with a "/" at its end; empty
+// entries are left out.
+std::vector<std::string> path_directories() {
+  std::vector<std::string> dirs;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return dirs;
+  while (true) {
+    const char* end = std::strchr(path, ':');
+    std::string dir = end ? std::string(path, end) : std::string(path);
+    if (!dir.empty()) dirs.push_back(dir.back() == '/' ? dir : dir + '/');
+    if (end == nullptr) return dirs;
+    path = end + 1;
+  }
+}
+
 // What platform_run_failure tells: set to kProgramNotFound by each search for a
 // program, then to the system's reason by a step that fails after it.
 const char* run_failure = kProgramNotFound;
@@ -169,19 +186,10 @@ std::string find_program(const char* name) {
   if (has_directory_part(name)) return host_path(name);
   if (name[0] == '\0') return std::string();
   if (program_is_there(name)) return name;
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return std::string();
-  while (true) {
-    const char* end = std::strchr(path, ':');
-    std::string dir = end ? std::string(path, end) : std::string(path);
-    if (!dir.empty()) {
-      if (dir.back() != '/') dir += '/';
-      std::string candidate = dir + name;
-      if (program_is_there(candidate)) return candidate;
-    }
-    if (end == nullptr) return std::string();
-    path = end + 1;
+  for (const std::string& dir : path_directories()) {
+    if (program_is_there(dir + name)) return dir + name;
   }
+  return std::string();
 }
 
 }  // namespace
@@ -277,8 +285,6 @@ int platform_remove(const char* dos_path) {
 }
 
 FILE* platform_create_exclusive(const char* dos_path) {
-  // The mode is what fopen gives a new file; the umask applies.
-  constexpr mode_t kNewFileMode = 0666;
   int fd = open(host_path(dos_path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
   if (fd < 0) return nullptr;
   FILE* stream = fdopen(fd, "wb");
@@ -353,17 +359,23 @@ bool platform_local_time(int64_t t, LocalTime* out) {
 
 namespace {
 
-// Starts |program| (a host path from find_program) as |name| with the |count|
-// texts |args| and the file actions |actions| (null for none). Returns the
-// child's process id, or -1 when it could not be started.
-pid_t spawn(const std::string& program, const char* name, const char* const* args, int count,
-            const posix_spawn_file_actions_t* actions) {
+// The argument vector of a program run as |name| with the |count| texts
+// |args|, ended by a null pointer. The texts stay the caller's.
+std::vector<char*> argument_vector(const char* name, const char* const* args, int count) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(name));
   for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(args[i]));
   argv.push_back(nullptr);
+  return argv;
+}
+
+// Starts |program| (a host path from find_program) as |name| with the |count|
+// texts |args|. Returns the child's process id, or -1 when it could not be
+// started.
+pid_t spawn(const std::string& program, const char* name, const char* const* args, int count) {
+  std::vector<char*> argv = argument_vector(name, args, count);
   pid_t pid;
-  int error = posix_spawn(&pid, program.c_str(), actions, nullptr, argv.data(), environ);
+  int error = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (error != 0) {
     run_failure = std::strerror(error);
     return -1;
@@ -386,22 +398,6 @@ int wait_for(pid_t pid) {
   return -1;
 }
 
-// Appends what |fd| delivers to |output| up to its end. Returns false, with
-// |output| cut to |limit| bytes, as soon as more than |limit| bytes came.
-bool read_up_to(int fd, size_t limit, std::string* output) {
-  char buffer[65536];
-  while (true) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return true;
-    output->append(buffer, static_cast<size_t>(got));
-    if (output->size() > limit) {
-      output->resize(limit);
-      return false;
-    }
-  }
-}
-
 }  // namespace
 
 const char* platform_run_failure() { return run_failure; }
@@ -409,43 +405,14 @@ const char* platform_run_failure() { return run_failure; }
 int platform_run(const char* name, const char* const* args, int count) {
   std::string program = find_program(name);
   if (program.empty()) return -1;
-  pid_t pid = spawn(program, name, args, count, nullptr);
+  pid_t pid = spawn(program, name, args, count);
   return pid < 0 ? -1 : wait_for(pid);
-}
-
-int platform_run_captured(const char* name, const char* const* args, int count, size_t limit,
-                          std::string* output) {
-  output->clear();
-  std::string program = find_program(name);
-  if (program.empty()) return -1;
-  int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
-    run_failure = std::strerror(errno);
-    return -1;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  pid_t pid = spawn(program, name, args, count, &actions);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
-  if (pid < 0) {
-    close(pipe_ends[0]);
-    return -1;
-  }
-  bool complete = read_up_to(pipe_ends[0], limit, output);
-  // A program that goes on writing meets a closed pipe and ends.
-  close(pipe_ends[0]);
-  int status = wait_for(pid);
-  return complete ? status : kRunOutputTooLong;
 }
 
 namespace {
 
 // The mark that makes a temporary file's name hidden, and unique.
 constexpr char kTemporaryName[] = ".tolvane-XXXXXX";
-// The permissions of a new file before the umask.
-constexpr mode_t kNewFileMode = 0666;
 
 // True when |path| is a regular file that this process may run.
 bool is_runnable(const std::string& path) {
@@ -456,18 +423,11 @@ bool is_runnable(const std::string& path) {
 // The host path of the program |name| in the first absolute PATH directory
 // that holds it as a runnable file, or an empty text.
 std::string find_along_path(const char* name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr || name[0] == '\0' || std::strchr(name, '/') != nullptr) return std::string();
-  while (true) {
-    const char* end = std::strchr(path, ':');
-    std::string dir = end ? std::string(path, end) : std::string(path);
-    if (!dir.empty() && dir[0] == '/') {
-      if (dir.back() != '/') dir += '/';
-      if (is_runnable(dir + name)) return dir + name;
-    }
-    if (end == nullptr) return std::string();
-    path = end + 1;
+  if (name[0] == '\0' || std::strchr(name, '/') != nullptr) return std::string();
+  for (const std::string& dir : path_directories()) {
+    if (dir[0] == '/' && is_runnable(dir + name)) return dir + name;
   }
+  return std::string();
 }
 
 // True when the environment entry |entry| ("NAME=value") sets one of the
@@ -494,10 +454,7 @@ PlatformChild* platform_start_reading(const char* name, const char* const* args,
     errno = ENOENT;
     return nullptr;
   }
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(name));
-  for (int i = 0; i < count; ++i) argv.push_back(const_cast<char*>(args[i]));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = argument_vector(name, args, count);
   std::vector<char*> envp;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!sets_one_of(*entry, removed, removed_count)) envp.push_back(*entry);

@@ -298,44 +298,6 @@ TEST_F(PosixRun, ChildInheritsEnvironmentAndDirectory) {
   EXPECT_EQ(read_file("env.log"), "inherited\n" + fs::current_path().string() + "\n");
 }
 
-using PosixRunCaptured = PosixTest;
-
-TEST_F(PosixRunCaptured, ReadsStandardOutputByteForByte) {
-  // More than a pipe holds at once, with zero bytes and CR LF among it; the
-  // program's standard error is not captured.
-  write_script("emit", "printf 'a\\000b\\r\\n'\nhead -c 300000 /dev/zero | tr '\\000' x\n"
-                       "echo noise >&2\nexit 3\n");
-  std::string output = "left over";
-  EXPECT_EQ(platform_run_captured("emit", nullptr, 0, 1 << 20, &output), 3);
-  EXPECT_EQ(output, std::string("a\0b\r\n", 5) + std::string(300000, 'x'));
-}
-
-TEST_F(PosixRunCaptured, PassesArgumentsAndFindsTheProgramAsPlatformRun) {
-  fs::create_directories("p1");
-  write_script("p1/echoargs", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
-  setenv("PATH", (dir_ + "/p1").c_str(), 1);
-  const char* args[] = {"-p", "", "a\\*b"};
-  std::string output;
-  ASSERT_EQ(platform_run_captured("echoargs", args, 3, 100, &output), 0);
-  EXPECT_EQ(output, "[-p][][a\\*b]");
-  EXPECT_EQ(platform_run_captured("absent", args, 3, 100, &output), -1);
-  EXPECT_EQ(output, "");
-}
-
-TEST_F(PosixRunCaptured, StopsReadingPastTheLimit) {
-  // An endless writer ends once the pipe is closed; output at the limit is kept.
-  write_script("endless", "exec yes abcdefghi\n");
-  write_script("exact", "printf 0123456789\n");
-  std::string output;
-  EXPECT_EQ(platform_run_captured("endless", nullptr, 0, 1000, &output), kRunOutputTooLong);
-  EXPECT_EQ(output.size(), 1000u);
-  EXPECT_EQ(output.substr(0, 20), "abcdefghi\nabcdefghi\n");
-  EXPECT_EQ(platform_run_captured("exact", nullptr, 0, 10, &output), 0);
-  EXPECT_EQ(output, "0123456789");
-  EXPECT_EQ(platform_run_captured("exact", nullptr, 0, 9, &output), kRunOutputTooLong);
-  EXPECT_EQ(output, "012345678");
-}
-
 using PosixNames = PosixTest;
 
 // Links and pipes are names like any other: never followed, never opened.
@@ -414,6 +376,87 @@ TEST_F(PosixNames, WritePastTheFileSizeLimitFails) {
   setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_LT(written, bytes.size());
   EXPECT_EQ(error, EFBIG);
+}
+
+// What a POSIX host adds to platform_start_reading and platform_install_file:
+// executable bits, relative PATH entries, no input and no terminal for the
+// child, links, and the permissions of a new file.
+using PosixChild = PosixTest;
+
+// Everything |child| writes, and its status.
+std::string read_all(PlatformChild* child, int* status) {
+  std::string out;
+  char buffer[4096];
+  long got;
+  while ((got = platform_read_child(child, buffer, sizeof buffer)) > 0) out.append(buffer, got);
+  *status = platform_finish_reading(child);
+  return out;
+}
+
+TEST_F(PosixChild, LooksAlongAbsolutePathEntriesOnlyForRunnableFiles) {
+  fs::create_directories("rel");
+  fs::create_directories("p1");
+  fs::create_directories("p2");
+  write_script("which", "echo current\n");
+  write_script("rel/which", "echo relative\n");
+  write_script("p1/which", "echo not runnable\n", 0644);
+  fs::create_directories("p1/which.d");
+  write_script("p2/which", "echo p2\n");
+  set_path(".::rel:" + dir_ + "/p1:" + dir_ + "/p2");
+  PlatformChild* child = platform_start_reading("which", nullptr, 0, nullptr, 0);
+  ASSERT_NE(child, nullptr);
+  int status = -5;
+  EXPECT_EQ(read_all(child, &status), "p2\n");
+  EXPECT_EQ(status, 0);
+  set_path(".:rel");
+  EXPECT_EQ(platform_start_reading("which", nullptr, 0, nullptr, 0), nullptr);
+  EXPECT_EQ(platform_start_reading("./which", nullptr, 0, nullptr, 0), nullptr);
+}
+
+// Each argument arrives as a word of its own, an empty one too.
+TEST_F(PosixChild, PassesEachArgumentAsAWordOfItsOwn) {
+  fs::create_directories("bin");
+  write_script("bin/words", "for a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
+  set_path(dir_ + "/bin");
+  const char* args[] = {"-p", "", "a\\*b", "oc a"};
+  PlatformChild* child = platform_start_reading("words", args, 4, nullptr, 0);
+  ASSERT_NE(child, nullptr);
+  int status = -5;
+  EXPECT_EQ(read_all(child, &status), "[-p][][a\\*b][oc a]");
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(PosixChild, RunsWithoutInputOrTerminal) {
+  fs::create_directories("bin");
+  write_script("bin/probe", "/bin/cat\nif (: < /dev/tty) 2>/dev/null; then echo terminal; fi\necho end\n");
+  set_path(dir_ + "/bin");
+  PlatformChild* child = platform_start_reading("probe", nullptr, 0, nullptr, 0);
+  ASSERT_NE(child, nullptr);
+  int status = -5;
+  EXPECT_EQ(read_all(child, &status), "end\n");
+  EXPECT_EQ(status, 0);
+}
+
+// A link under the name is replaced itself, never what it points to; the
+// new file has the permissions a new file gets.
+TEST_F(PosixChild, InstallReplacesALinkWithAFileOthersMayRead) {
+  fs::create_directories("out");
+  fs::create_directories("elsewhere");
+  write_file("elsewhere/kept", "kept");
+  ASSERT_EQ(symlink((dir_ + "/elsewhere/kept").c_str(), "out/NODEDIFF.079"), 0);
+  std::string temporary;
+  std::FILE* out = platform_create_temporary("OUT\\NODEDIFF.079", &temporary);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(fs::path(temporary).parent_path(), fs::path("out"));
+  EXPECT_GE(std::fputs("new list", out), 0);
+  EXPECT_EQ(std::fclose(out), 0);
+  ASSERT_TRUE(platform_install_file(temporary, "OUT\\NODEDIFF.079"));
+  EXPECT_FALSE(fs::is_symlink("out/NODEDIFF.079"));
+  EXPECT_EQ(read_file("out/NODEDIFF.079"), "new list");
+  EXPECT_EQ(read_file("elsewhere/kept"), "kept");
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status("out/NODEDIFF.079").permissions(), static_cast<fs::perms>(0666 & ~mask));
 }
 
 }  // namespace

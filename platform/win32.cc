@@ -93,27 +93,51 @@ std::string first_candidate(const std::string& base) {
   return std::string();
 }
 
+// The directories of PATH in order, as written there; empty entries are
+// left out.
+std::vector<std::string> path_directories() {
+  std::vector<std::string> dirs;
+  const char* value = std::getenv("PATH");
+  if (value == nullptr) return dirs;
+  std::string path(value, strnlen(value, kPathScanLength));
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find(';', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) dirs.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return dirs;
+}
+
+// The first program file that |name| stands for in the directory |dir|, as
+// first_candidate finds it, or an empty text.
+std::string candidate_in(const std::string& dir, const char* name) {
+  return first_candidate(is_separator(dir.back()) ? dir + name : dir + '\\' + name);
+}
+
 // The program file that |name| names: tried as given, then, unless it
 // starts at a root or a drive, in each directory of PATH in order.
 std::string find_program(const char* name) {
   if (name[0] == '\0') return std::string();
   std::string found = first_candidate(name);
   if (!found.empty() || is_separator(name[0]) || has_drive(name)) return found;
-  const char* value = std::getenv("PATH");
-  if (value == nullptr) return std::string();
-  std::string path(value, strnlen(value, kPathScanLength));
-  for (size_t start = 0; start < path.size();) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (!dir.empty()) {
-      if (!is_separator(dir.back())) dir += '\\';
-      found = first_candidate(dir + name);
-      if (!found.empty()) return found;
-    }
-    start = end + 1;
+  for (const std::string& dir : path_directories()) {
+    found = candidate_in(dir, name);
+    if (!found.empty()) return found;
   }
   return std::string();
+}
+
+// The system's text for the error |error|, without the full stop and line
+// end it comes with: a reason in a line has neither. A number when the
+// system has no text for it.
+std::string system_text(DWORD error) {
+  char text[256];
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                sizeof text, nullptr);
+  while (length > 0 && std::strchr("\r\n .", text[length - 1]) != nullptr) --length;
+  if (length == 0) return "error " + std::to_string(static_cast<unsigned long>(error));
+  return std::string(text, length);
 }
 
 // The status of a program that ended with |code|: the code itself when it
@@ -334,40 +358,40 @@ std::string command_tail(const char* const* args, int count) {
 
 // What platform_run_failure tells: kProgramNotFound when no program was found, else
 // the system's text for the error that stopped it.
-char system_reason[256];
+std::string system_reason;
 const char* run_failure = kProgramNotFound;
 
 // Keeps the system's text for |error| as the reason of the failed run.
 void fail_with(DWORD error) {
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                system_reason, sizeof system_reason, nullptr);
-  // The text ends with a full stop and a line end; a reason in a line has neither.
-  while (length > 0 && std::strchr("\r\n .", system_reason[length - 1]) != nullptr) --length;
-  if (length == 0) length = static_cast<DWORD>(std::snprintf(system_reason, sizeof system_reason, "error %lu",
-                                                        static_cast<unsigned long>(error)));
-  system_reason[length] = '\0';
-  run_failure = system_reason;
+  system_reason = system_text(error);
+  run_failure = system_reason.c_str();
 }
 
-// Starts the program |name| with |args| and the standard handles of
-// |startup| (null for the tool's own). Returns the process handle, owned by
-// the caller, or null when no program is found or it cannot be started.
-HANDLE start(const char* name, const char* const* args, int count, STARTUPINFOA* startup) {
-  std::string tail = command_tail(args, count);
+// The whole command line of |program| run with |args|, as CreateProcessA may
+// change it. The child finds its own name first on its command line; a name
+// with a space in it is quoted so that it stays one word. The arguments are
+// not.
+std::vector<char> command_line(const std::string& program, const char* const* args, int count) {
+  bool quote = program.find_first_of(" \t") != std::string::npos;
+  std::string line = (quote ? "\"" + program + "\"" : program) + command_tail(args, count);
+  std::vector<char> writable(line.begin(), line.end());
+  writable.push_back('\0');
+  return writable;
+}
+
+// Starts the program |name| with |args| and the tool's own standard
+// handles. Returns the process handle, owned by the caller, or null when no
+// program is found or it cannot be started.
+HANDLE start(const char* name, const char* const* args, int count) {
   std::string program = find_program(name);
   run_failure = kProgramNotFound;
   if (program.empty()) return nullptr;
-  // The child finds its own name first on its command line; a name with a
-  // space in it is quoted so that it stays one word. The arguments are not.
-  bool quote = program.find_first_of(" \t") != std::string::npos;
-  std::string line = (quote ? "\"" + program + "\"" : program) + tail;
-  std::vector<char> writable(line.begin(), line.end());
-  writable.push_back('\0');
-  STARTUPINFOA plain{};
-  plain.cb = sizeof plain;
+  std::vector<char> line = command_line(program, args, count);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      startup != nullptr ? startup : &plain, &process)) {
+  if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     fail_with(GetLastError());
     return nullptr;
   }
@@ -384,57 +408,13 @@ int wait_for(HANDLE process) {
   return waited ? status_of(code) : -1;
 }
 
-// Appends what |pipe| delivers to |output| up to its end. Returns false, with
-// |output| cut to |limit| bytes, as soon as more than |limit| bytes came.
-bool read_up_to(HANDLE pipe, size_t limit, std::string* output) {
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    output->append(buffer, got);
-    if (output->size() > limit) {
-      output->resize(limit);
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 const char* platform_run_failure() { return run_failure; }
 
 int platform_run(const char* name, const char* const* args, int count) {
-  HANDLE process = start(name, args, count, nullptr);
+  HANDLE process = start(name, args, count);
   return process == nullptr ? -1 : wait_for(process);
-}
-
-int platform_run_captured(const char* name, const char* const* args, int count, size_t limit,
-                          std::string* output) {
-  output->clear();
-  SECURITY_ATTRIBUTES inherited{};
-  inherited.nLength = sizeof inherited;
-  inherited.bInheritHandle = TRUE;
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherited, 0)) return -1;
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = write_end;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  HANDLE process = start(name, args, count, &startup);
-  CloseHandle(write_end);
-  if (process == nullptr) {
-    CloseHandle(read_end);
-    return -1;
-  }
-  bool complete = read_up_to(read_end, limit, output);
-  // A program that goes on writing meets a closed pipe and ends.
-  CloseHandle(read_end);
-  int status = wait_for(process);
-  return complete ? status : kRunOutputTooLong;
 }
 
 namespace {
@@ -450,19 +430,11 @@ bool is_absolute(const std::string& dir) {
 // The program |name| in the first absolute PATH directory that holds it,
 // with ".com" before ".exe", or an empty text.
 std::string find_along_path(const char* name) {
-  const char* value = std::getenv("PATH");
-  if (value == nullptr || name[0] == '\0' || last_component(name) != name) return std::string();
-  std::string path(value, strnlen(value, kPathScanLength));
-  for (size_t start = 0; start < path.size();) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string dir = path.substr(start, end - start);
-    if (is_absolute(dir)) {
-      if (!is_separator(dir.back())) dir += '\\';
-      std::string found = first_candidate(dir + name);
-      if (!found.empty()) return found;
-    }
-    start = end + 1;
+  if (name[0] == '\0' || last_component(name) != name) return std::string();
+  for (const std::string& dir : path_directories()) {
+    if (!is_absolute(dir)) continue;
+    std::string found = candidate_in(dir, name);
+    if (!found.empty()) return found;
   }
   return std::string();
 }
@@ -513,9 +485,7 @@ PlatformChild* platform_start_reading(const char* name, const char* const* args,
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited, OPEN_EXISTING,
                                0, nullptr);
-  std::string line = "\"" + program + "\"" + command_tail(args, count);
-  std::vector<char> writable(line.begin(), line.end());
-  writable.push_back('\0');
+  std::vector<char> line = command_line(program, args, count);
   std::vector<char> environment = environment_without(removed, removed_count);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -525,7 +495,7 @@ PlatformChild* platform_start_reading(const char* name, const char* const* args,
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   bool started = nothing != INVALID_HANDLE_VALUE &&
-                 CreateProcessA(program.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, environment.data(),
+                 CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, environment.data(),
                                 nullptr, &startup, &process);
   DWORD reason = GetLastError();
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
@@ -592,10 +562,4 @@ void platform_discard_file(const std::string& temporary) {
   SetLastError(reason);
 }
 
-std::string platform_error_text() {
-  char text[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(),
-                                0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == '.')) --length;
-  return std::string(text, length);
-}
+std::string platform_error_text() { return system_text(GetLastError()); }

@@ -283,37 +283,4 @@ TEST_F(Win32Run, CandidateThatCannotRunEndsTheSearch) {
   EXPECT_EQ(take_log(), "");
 }
 
-using Win32RunCaptured = Win32Test;
-
-TEST_F(Win32RunCaptured, ReadsStandardOutputByteForByte) {
-  // More than a pipe holds at once, with zero bytes and CR LF among it.
-  std::string data = std::string("a\0b\r\n\x1a", 6) + std::string(300000, 'x');
-  write_file("data.bin", data);
-  standin("emit.exe", "emit", 3);
-  write_file("emit.exe.cfg", "line run.log\ntag emit\nanswer data.bin {1}\nstatus 3\n");
-  const char* args[] = {"data.bin", ""};
-  std::string output = "left over";
-  EXPECT_EQ(platform_run_captured("emit", args, 2, 1 << 20, &output), 3);
-  EXPECT_EQ(output, data);
-  EXPECT_EQ(take_log(), "emit[ data.bin ]\n");
-  EXPECT_EQ(platform_run_captured("absent", args, 2, 100, &output), -1);
-  EXPECT_EQ(output, "");
-}
-
-TEST_F(Win32RunCaptured, StopsReadingPastTheLimit) {
-  write_file("big.bin", std::string(1 << 20, 'y'));
-  write_file("ten.bin", "0123456789");
-  standin("emit.exe", "emit");
-  write_file("emit.exe.cfg", "answer big.bin {1}\nanswer ten.bin {1}\n");
-  const char* big[] = {"big.bin"};
-  const char* ten[] = {"ten.bin"};
-  std::string output;
-  EXPECT_EQ(platform_run_captured("emit", big, 1, 1000, &output), kRunOutputTooLong);
-  EXPECT_EQ(output, std::string(1000, 'y'));
-  EXPECT_EQ(platform_run_captured("emit", ten, 1, 10, &output), 0);
-  EXPECT_EQ(output, "0123456789");
-  EXPECT_EQ(platform_run_captured("emit", ten, 1, 9, &output), kRunOutputTooLong);
-  EXPECT_EQ(output, "012345678");
-}
-
 }  // namespace

@@ -54,4 +54,13 @@ std::string test_program_file(const std::string& name);
 // A POSIX program shows its arguments after one space each.
 void test_put_program(const std::string& file, const std::string& tag, unsigned long status = 0);
 
+// Puts the program file |file| that appends to run.log as test_put_program
+// does, then writes to standard output "[<value>]" for each environment
+// variable named in |shown| ("[]" for one that is not set), then the bytes
+// of the file |printed| in its current directory (nothing when |printed| is
+// empty), and ends with exit code |status|. A program that cannot write all
+// of that ends with another code that is not 0.
+void test_put_writer(const std::string& file, const std::string& tag, std::initializer_list<const char*> shown,
+                     const std::string& printed, unsigned long status = 0);
+
 #endif  // TOLVANE_TESTS_SUPPORT_TEST_HOST_H_

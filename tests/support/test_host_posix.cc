@@ -80,8 +80,31 @@ std::string test_dos_form(const std::string& host) {
 
 std::string test_program_file(const std::string& name) { return name; }
 
-void test_put_program(const std::string& file, const std::string& tag, unsigned long status) {
-  std::ofstream(file, std::ios::binary) << "#!/bin/sh\nprintf '%s[ %s]\\n' '" << tag << "' \"$*\" >> run.log\nexit "
-                                        << status << "\n";
+namespace {
+
+// The shell script that logs "<tag>[ <arguments>]" to run.log, runs |body|
+// and ends with |status|, written as the runnable file |file|.
+void put_script(const std::string& file, const std::string& tag, const std::string& body, unsigned long status) {
+  std::ofstream(file, std::ios::binary) << "#!/bin/sh\nprintf '%s[ %s]\\n' '" << tag << "' \"$*\" >> run.log\n"
+                                        << body << "exit " << status << "\n";
   chmod(file.c_str(), 0755);
+}
+
+// What a writer ends with when its output cannot be written.
+constexpr int kWriteFailed = 98;
+
+}  // namespace
+
+void test_put_program(const std::string& file, const std::string& tag, unsigned long status) {
+  put_script(file, tag, "", status);
+}
+
+// PATH may lack the system's directories: cat is named by its full path.
+void test_put_writer(const std::string& file, const std::string& tag, std::initializer_list<const char*> shown,
+                     const std::string& printed, unsigned long status) {
+  std::string or_fail = " || exit " + std::to_string(kWriteFailed) + "\n";
+  std::string body;
+  for (const char* name : shown) body += "printf '[%s]' \"$" + std::string(name) + "\"" + or_fail;
+  if (!printed.empty()) body += "/bin/cat '" + printed + "'" + or_fail;
+  put_script(file, tag, body, status);
 }

@@ -65,10 +65,25 @@ std::string own_directory() {
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
+// A copy of the stand-in archiver under the name |file| with the settings
+// |settings|, which log the command line to run.log, and with the code.
+void put_standin(const std::string& file, const std::string& tag, const std::string& settings,
+                 unsigned long status) {
+  CopyFileA((own_directory() + "tolvane_standin.exe").c_str(), file.c_str(), FALSE);
+  std::ofstream(file + ".cfg", std::ios::binary) << "line run.log\ntag " << tag << "\n"
+                                                 << settings << "status " << status << "\n";
+}
+
 }  // namespace
 
-// A copy of the stand-in archiver with settings that log and set the code.
 void test_put_program(const std::string& file, const std::string& tag, unsigned long status) {
-  CopyFileA((own_directory() + "tolvane_standin.exe").c_str(), file.c_str(), FALSE);
-  std::ofstream(file + ".cfg", std::ios::binary) << "line run.log\ntag " << tag << "\nstatus " << status << "\n";
+  put_standin(file, tag, "", status);
+}
+
+void test_put_writer(const std::string& file, const std::string& tag, std::initializer_list<const char*> shown,
+                     const std::string& printed, unsigned long status) {
+  std::string settings;
+  for (const char* name : shown) settings += std::string("show ") + name + "\n";
+  if (!printed.empty()) settings += "print " + printed + "\n";
+  put_standin(file, tag, settings, status);
 }

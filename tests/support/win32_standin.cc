@@ -15,6 +15,10 @@
 //                     program's name, as "<tag>[<rest>]"
 //   tag <text>        the tag of "line" (empty by default)
 //   say <text>        write the text and a line end to standard output
+//   show <name>       write "[<value of the environment variable>]" to
+//                     standard output ("[]" when it is not set); one line
+//                     for each variable, written in order
+//   print <path>      write the bytes of a file to standard output
 //   answer <word> <path>  when the first word is <word>, then write the
 //                     bytes of a file to standard output; "{n}" as for
 //                     copy; one line for each word
@@ -31,6 +35,7 @@
 //   remove <path>     then delete a file; "{n}" as for copy
 //   when <text>       copy and remove only when the first word is <text>
 //   status <n>        the exit code (0 by default)
+// Output that cannot be written ends it with the code 98.
 // Without a settings file it does nothing and ends with 0.
 #include <windows.h>
 
@@ -55,11 +60,16 @@ struct Packing {
 constexpr char kMagic[] = "STANDIN\n";
 constexpr size_t kMagicLength = sizeof kMagic - 1;
 
+// The exit code when output cannot be written.
+constexpr int kWriteFailed = 98;
+
 struct Settings {
   std::string log;
   std::string line;
   std::string tag;
   std::string say;
+  std::vector<std::string> shown;
+  std::string print;
   std::vector<std::pair<std::string, std::string>> answers;  // word, path
   std::vector<Packing> packings;
   std::string copy_from;
@@ -93,6 +103,8 @@ Settings read_settings() {
     if (value_of(line, "line", &value)) settings.line = value;
     if (value_of(line, "tag", &value)) settings.tag = value;
     if (value_of(line, "say", &value)) settings.say = value;
+    if (value_of(line, "show", &value)) settings.shown.push_back(value);
+    if (value_of(line, "print", &value)) settings.print = value;
     if (value_of(line, "answer", &value)) {
       size_t space = value.find(' ');
       if (space != std::string::npos) settings.answers.emplace_back(value.substr(0, space), value.substr(space + 1));
@@ -168,20 +180,31 @@ std::string expand(const std::string& text, const std::vector<std::string>& word
   return out;
 }
 
+// Writes |size| bytes to standard output as they are.
+bool write_out(const char* bytes, size_t size) {
+  DWORD put = 0;
+  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes, static_cast<DWORD>(size), &put, nullptr) && put == size;
+}
+
 // Writes the bytes of the file |path| to standard output as they are.
 bool print_file(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return false;
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   char buffer[4096];
   size_t got;
   bool written = true;
-  while (written && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-    DWORD put = 0;
-    written = WriteFile(out, buffer, static_cast<DWORD>(got), &put, nullptr) && put == got;
-  }
+  while (written && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0) written = write_out(buffer, got);
   std::fclose(in);
   return written;
+}
+
+// Writes "[<value>]" of the environment variable |name| to standard output.
+bool show_variable(const std::string& name) {
+  char value[1024];
+  DWORD length = GetEnvironmentVariableA(name.c_str(), value, sizeof value);
+  if (length >= sizeof value) length = 0;
+  std::string text = "[" + std::string(value, length) + "]";
+  return write_out(text.data(), text.size());
 }
 
 bool copy_file(const std::string& from, const std::string& to) {
@@ -243,8 +266,12 @@ int main() {
     std::printf("%s\n", settings.say.c_str());
     std::fflush(stdout);
   }
+  for (const std::string& name : settings.shown) {
+    if (!show_variable(name)) return kWriteFailed;
+  }
+  if (!settings.print.empty() && !print_file(settings.print)) return kWriteFailed;
   for (const auto& answer : settings.answers) {
-    if (!words.empty() && words[0] == answer.first && !print_file(expand(answer.second, words))) return 98;
+    if (!words.empty() && words[0] == answer.first && !print_file(expand(answer.second, words))) return kWriteFailed;
   }
   for (const Packing& packing : settings.packings) {
     if (!words.empty() && words[0] == packing.word && !pack(packing, words)) return 1;
