@@ -279,6 +279,18 @@ namespace {
 // open ends. No search of the tool fits its name.
 constexpr char kLockFileName[] = "TOLVANE.LCK";
 
+// The open lock file, closed (and so deleted) on the way out.
+HANDLE held_lock = INVALID_HANDLE_VALUE;
+
+// Closes the lock file before the process ends. Left to the end of the
+// process, the file can still stand for a moment after the exit status is
+// known (wine closes a dead process's handles late), and the caller would
+// find it.
+void release_lock() {
+  if (held_lock != INVALID_HANDLE_VALUE) CloseHandle(held_lock);
+  held_lock = INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 DirectoryLock platform_lock_directory(const char* dos_dir) {
@@ -292,6 +304,8 @@ DirectoryLock platform_lock_directory(const char* dos_dir) {
   OVERLAPPED whole{};
   if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
     // The handle is not inherited and stays open until the process ends.
+    held_lock = file;
+    atexit(release_lock);
     return DirectoryLock::kHeld;
   }
   bool busy = GetLastError() == ERROR_LOCK_VIOLATION;
