@@ -24,6 +24,20 @@ BUSY = BANNER + "ABORT -- Another run is busy in the new list's directory; try a
 PATIENCE = 30.0
 
 
+def wait_until_stopped(pid):
+    """Waits until the process |pid| has really stopped: a stop signal takes
+    effect only when a system call under way (a write held back while the
+    disk catches up) has returned."""
+    deadline = time.monotonic() + PATIENCE
+    while time.monotonic() < deadline:
+        with open("/proc/%d/stat" % pid) as stat_file:
+            # The state follows the program's name in parentheses.
+            if stat_file.read().rsplit(")", 1)[1].split()[0] in ("T", "t", "Z"):
+                return
+        time.sleep(0.001)
+    raise AssertionError("process %d never stopped" % pid)
+
+
 class Case(ToolCase):
     def one_week(self, diff_in_archive=False):
         """The old list of one week back and the difference file after it,
@@ -242,6 +256,7 @@ class Overlap(Case):
             self.assertLess(time.monotonic(), deadline, "the first run never started its list")
         os.kill(first.pid, signal.SIGSTOP)
         try:
+            wait_until_stopped(first.pid)
             if not os.path.lexists(self.path(UNFINISHED)):
                 self.skipTest("the first run had written its list before it could be stopped")
             before = self.listing()
