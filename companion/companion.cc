@@ -550,7 +550,7 @@ int companion_main(int count, const char* const* args) {
     return kCompanionDone;
   }
   if (request.job == CompanionJob::kVersion) {
-    std::printf("%s -- Version %s.%s\n", kProgramName, kVersionMajor, kVersionMinor);
+    write_version(stdout, kProgramName);
     return kCompanionDone;
   }
   if (request.job == CompanionJob::kWrongArguments) {

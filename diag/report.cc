@@ -12,6 +12,10 @@ const char* program_name = "tolvane";
 
 }  // namespace
 
+void write_version(std::FILE* stream, const char* program) {
+  std::fprintf(stream, "%s -- Version %s.%s\n", program, kVersionMajor, kVersionMinor);
+}
+
 std::FILE* error_stream() {
   std::fflush(stdout);
   return stderr;

@@ -11,6 +11,10 @@
 constexpr char kVersionMajor[] = "4";
 constexpr char kVersionMinor[] = "00";
 
+// Writes the line that names |program| and its version to |stream|:
+// "<program> -- Version 4.00\n".
+void write_version(std::FILE* stream, const char* program);
+
 // Flushes standard output and returns standard error. Everything written to
 // standard error goes through here: standard output is buffered and standard
 // error is not, so a log that holds both keeps the order in which things

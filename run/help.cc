@@ -27,5 +27,5 @@ int answer_help_or_version(const char* word) {
 }
 
 void write_version_line(std::FILE* stream) {
-  std::fprintf(stream, "%s -- Version %s.%s\n", "TOLVANE", kVersionMajor, kVersionMinor);
+  write_version(stream, "TOLVANE");
 }
