@@ -252,12 +252,11 @@ int platform_remove(const char* dos_path) {
   return done ? 0 : -1;
 }
 
-// CREATE_NEW fails on any name that is taken, a link among them; the link
-// is never followed.
-FILE* platform_create_exclusive(const char* dos_path) {
-  HANDLE file = CreateFileA(dos_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+namespace {
+
+// A stream for writing in binary mode on the newly created |file|, which
+// the stream then owns; null, with the handle closed, when none can be had.
+FILE* writing_stream(HANDLE file) {
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(file);
@@ -266,6 +265,16 @@ FILE* platform_create_exclusive(const char* dos_path) {
   FILE* stream = _fdopen(fd, "wb");
   if (stream == nullptr) _close(fd);
   return stream;
+}
+
+}  // namespace
+
+// CREATE_NEW fails on any name that is taken, a link among them; the link
+// is never followed.
+FILE* platform_create_exclusive(const char* dos_path) {
+  HANDLE file = CreateFileA(dos_path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : writing_stream(file);
 }
 
 int platform_replace(const char* from, const char* to) {
@@ -550,10 +559,8 @@ FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return nullptr;
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), 0);
-    FILE* stream = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    FILE* stream = writing_stream(file);
     if (stream == nullptr) {
-      if (fd < 0) CloseHandle(file); else _close(fd);
       DeleteFileA(candidate.c_str());
       return nullptr;
     }
