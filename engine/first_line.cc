@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "engine/line_reader.h"
 #include "engine/list_source.h"
-#include "engine/parse_count.h"
 
 namespace {
-
-// The end mark: where a command is expected, a line starting with it ends
-// the file.
-constexpr char kEndMark = 0x1A;
 
 FirstLine line_of(const LineView& view) {
   FirstLine line{};
@@ -24,23 +20,21 @@ FirstLine line_of(const LineView& view) {
 FirstLineFrom read_leading_commands(ListSource* source, FirstLine* added) {
   bool dropped = false;
   for (;;) {
-    LineView command;
-    if (read_lines(source, kLineLimit, 1, &command) == 0) return kFirstLineUnknown;
-    if (command.size == 0 || command.data[0] == kEndMark) return kFirstLineUnknown;
-    uint16_t count = parse_count(command.data + 1, command.size - 1);
-    switch (command.data[0]) {
+    EditCommand command;
+    if (!read_command(source, &command)) return kFirstLineUnknown;
+    switch (command.letter) {
       case 'A': {
-        if (count == 0) break;
+        if (command.count == 0) break;
         LineView line;
         if (read_lines(source, kLineLimit, 1, &line) == 0) return kFirstLineUnknown;
         *added = line_of(line);
         return kFirstLineAdded;
       }
       case 'C':
-        if (count == 0) break;
+        if (command.count == 0) break;
         return dropped ? kFirstLineUnknown : kFirstLineCopied;
       case 'D':
-        dropped = dropped || count > 0;
+        dropped = dropped || command.count > 0;
         break;
       default:
         return kFirstLineUnknown;

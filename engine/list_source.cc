@@ -75,31 +75,39 @@ size_t continue_run(ListSource* source, size_t max_lines, LineView* span) {
 // Reads and carries out one command line. Returns false when the file ends
 // here, where a command is expected.
 bool do_command(ListSource* source) {
-  LineView command;
-  if (read_lines(source, kLineLimit, 1, &command) == 0 ||
-      (command.size > 0 && command.data[0] == 0x1A)) {
+  EditCommand command;
+  if (!read_command(source, &command)) {
     if (source->header_pending) premature_eof(source);
     return false;
   }
-  uint16_t count = command.size > 0 ? parse_count(command.data + 1, command.size - 1) : 0;
-  switch (command.size > 0 ? command.data[0] : '\0') {
+  switch (command.letter) {
     case 'A':
-      source->run_count = count;
+      source->run_count = command.count;
       source->run_adds = 1;
       return true;
     case 'C':
-      source->run_count = count;
+      source->run_count = command.count;
       source->run_adds = 0;
       return true;
     case 'D':
-      drop_lines(source, count);
+      drop_lines(source, command.count);
       return true;
     default:
-      command_error(source, command);
+      command_error(source, command.line);
   }
 }
 
 }  // namespace
+
+bool read_command(ListSource* source, EditCommand* command) {
+  // Where a command is expected, a line that starts with this ends the file.
+  constexpr char kEndMark = 0x1A;
+  LineView& line = command->line;
+  if (read_lines(source, kLineLimit, 1, &line) == 0 || (line.size > 0 && line.data[0] == kEndMark)) return false;
+  command->letter = line.size > 0 ? line.data[0] : '\0';
+  command->count = line.size > 0 ? parse_count(line.data + 1, line.size - 1) : 0;
+  return true;
+}
 
 size_t next_lines(ListSource* source, size_t max_lines, LineView* span) {
   if (!source->is_diff) return read_lines(source, kLineLimit, max_lines, span);

@@ -49,6 +49,20 @@ bool next_line(ListSource* source);
 // byte. Damaged input ends the run as for next_line.
 size_t next_lines(ListSource* source, size_t max_lines, LineView* span);
 
+// One command line of a difference file: the line as read, its letter
+// ('\0' for an empty line) and the count that follows the letter.
+struct EditCommand {
+  LineView line;
+  char letter;
+  uint16_t count;
+};
+
+// Reads the next command line of the difference file |source| into
+// |*command|. Returns false when the file ends where a command is expected:
+// at its end, or at a line that starts with the end mark (byte 26). The
+// letter is not judged here.
+bool read_command(ListSource* source, EditCommand* command);
+
 // Releases the read buffer of |source| and closes its stream. The record
 // itself stays; its path is still valid.
 void close_source(ListSource* source);
