@@ -196,11 +196,12 @@ int make_archive_file(const ArchiverChoice& choice, const char* archive_path, co
   } else {
     status = run_packer(choice, archive_path, list_path, &folder);
     if (status > 0) report_error("%s not made: %s ended with %s", archive_path, packer, ending(status).c_str());
-    if (status == 0 && !platform_take_from_folder(folder, name, archive_path)) {
-      report_error("%s not made: %s left no archive %s to take, or it could not be named so: %s", archive_path,
-                   packer, name, platform_error_text().c_str());
-      status = -1;
+    FolderTake taken = status == 0 ? platform_take_from_folder(folder, name, archive_path) : FolderTake::kMoved;
+    if (taken == FolderTake::kNotLeft) report_error("%s not made: %s left no archive %s", archive_path, packer, name);
+    if (taken == FolderTake::kNotMoved) {
+      report_error("%s not made: it cannot take its name: %s", archive_path, platform_error_text().c_str());
     }
+    if (taken != FolderTake::kMoved) status = -1;
   }
   platform_remove_temporary_folder(folder);
   return status;
@@ -217,7 +218,7 @@ int extract_file(const ArchiverChoice& choice, const char* archive_path, const c
     return -1;
   }
   int status = run_unpacker(choice, archive_path, dir, stem, extension, &folder);
-  if (status == 0 && !platform_take_from_folder(folder, last_component(path), nullptr)) status = -1;
+  if (status == 0 && platform_take_from_folder(folder, last_component(path), nullptr) != FolderTake::kMoved) status = -1;
   platform_remove_temporary_folder(folder);
   if (status != 0) remove_all_under(path);
   return status;

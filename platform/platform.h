@@ -232,14 +232,19 @@ void platform_remove_temporaries_on_signals();
 // written, then the folder's name. Returns false when it cannot be made.
 bool platform_create_temporary_folder(const char* dos_path, std::string* folder);
 
+// How platform_take_from_folder ended.
+enum class FolderTake { kMoved, kNotLeft, kNotMoved };
+
 // Moves the one file of the temporary folder |folder| out of it, when the
 // folder holds exactly one entry, a regular file whose name is |name|
 // ignoring case: the file gets the permissions a new file gets, is flushed
 // to disk, and takes, with |dos_target| null, its own name beside the
 // folder, only where nothing stands under that name; else the name
 // |dos_target|, replacing what stood there as platform_replace does.
-// Returns true when it moved; false, the file left in the folder, when not.
-bool platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target);
+// Returns kMoved when it moved; kNotLeft when the folder holds anything
+// else; kNotMoved, the file left in the folder, when flushing or naming it
+// failed (platform_error_text says why).
+FolderTake platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target);
 
 // Copies the regular file that |dos_source| names, when there is one, into
 // the temporary folder |folder| under the name |name|. Returns true when it

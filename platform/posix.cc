@@ -343,17 +343,68 @@ int lock_now(int fd) {
 
 }  // namespace
 
-// The descriptor stays open (and the lock held) until the process ends; it
-// is closed in the programs the process runs.
-DirectoryLock platform_lock_directory(const char* dos_dir) {
-  int fd = open_for_lock(in_directory(dos_dir, kLockFileName).c_str(), O_CREAT);
-  if (fd < 0) return DirectoryLock::kUnavailable;
-  int error = lock_now(fd);
-  if (error == 0) return DirectoryLock::kHeld;
-  close(fd);
-  errno = error;
-  return error == EWOULDBLOCK ? DirectoryLock::kBusy : DirectoryLock::kUnavailable;
+namespace {
+
+// How often the lock file is opened anew when the one locked was removed
+// by the run that held it before.
+constexpr int kLockTries = 8;
+
+// The lock file this process holds, and its name.
+int held_lock = -1;
+std::string held_lock_path;
+
+bool names_file(int fd, const std::string& path);
+
+// Removes the lock file while it is still held, then lets it go; a run that
+// opened it meanwhile finds it gone from its name and makes a new one.
+void release_lock() {
+  if (held_lock < 0) return;
+  if (names_file(held_lock, held_lock_path)) unlink(held_lock_path.c_str());
+  close(held_lock);
+  held_lock = -1;
 }
+
+}  // namespace
+
+// The descriptor stays open (and the lock held) until the process ends; it
+// is closed in the programs the process runs. The file goes on the way
+// out; one left by a run that was killed is taken over by the next run.
+DirectoryLock platform_lock_directory(const char* dos_dir) {
+  std::string path = in_directory(dos_dir, kLockFileName);
+  for (int attempt = 0; attempt < kLockTries; ++attempt) {
+    int fd = open_for_lock(path.c_str(), O_CREAT);
+    if (fd < 0) return DirectoryLock::kUnavailable;
+    int error = lock_now(fd);
+    if (error != 0) {
+      close(fd);
+      errno = error;
+      return error == EWOULDBLOCK ? DirectoryLock::kBusy : DirectoryLock::kUnavailable;
+    }
+    if (!names_file(fd, path)) {
+      close(fd);
+      continue;
+    }
+    release_lock();
+    if (held_lock_path.empty()) atexit(release_lock);
+    held_lock = fd;
+    held_lock_path = path;
+    return DirectoryLock::kHeld;
+  }
+  errno = EAGAIN;
+  return DirectoryLock::kUnavailable;
+}
+
+namespace {
+
+// True when |fd| is still what the name |path| stands for.
+bool names_file(int fd, const std::string& path) {
+  struct stat opened;
+  struct stat named;
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+}  // namespace
 
 namespace {
 
@@ -600,21 +651,13 @@ bool is_temporary_name(const char* name) {
   return std::strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0;
 }
 
-// True when |fd| is still what the name |path| stands for.
-bool still_named(int fd, const std::string& path) {
-  struct stat opened;
-  struct stat named;
-  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-         opened.st_ino == named.st_ino;
-}
-
 // Takes the lock of a new temporary |fd| named |path|. Returns false when
 // it was taken away before it could be locked (then another name is
 // drawn); true when it is locked, or when the file system has no locks.
 bool hold_new_temporary(int fd, const std::string& path) {
   int error = lock_now(fd);
   if (error == EWOULDBLOCK) return false;
-  return still_named(fd, path);
+  return names_file(fd, path);
 }
 
 // The names of the entries of the directory open as |dirfd|, "." and ".."
@@ -659,7 +702,7 @@ void remove_if_abandoned(const std::string& path) {
   if (S_ISDIR(st.st_mode)) fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (S_ISREG(st.st_mode)) fd = open_for_lock(path.c_str(), 0);
   if (fd < 0) return;
-  if (lock_now(fd) == 0 && still_named(fd, path)) {
+  if (lock_now(fd) == 0 && names_file(fd, path)) {
     if (S_ISDIR(st.st_mode)) {
       remove_contents(fd, kFolderDepth);
       rmdir(path.c_str());
@@ -836,24 +879,25 @@ bool finish_file(int dirfd, const char* name) {
 
 }  // namespace
 
-bool platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target) {
+FolderTake platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target) {
   std::string host = host_path(folder.c_str());
   int dirfd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (dirfd < 0) return false;
+  if (dirfd < 0) return FolderTake::kNotLeft;
   std::vector<std::string> entries = entries_of(dirfd, false);
-  bool moved = false;
-  if (entries.size() == 1 && equal_ignoring_case(entries[0].c_str(), name) && finish_file(dirfd, entries[0].c_str())) {
-    const char* made = entries[0].c_str();
-    if (dos_target == nullptr) {
-      moved = rename_into_absent(dirfd, made, directory_of(host) + made);
-    } else {
-      moved = renameat(dirfd, made, AT_FDCWD, host_path(dos_target).c_str()) == 0;
-    }
+  struct stat st;
+  if (entries.size() != 1 || !equal_ignoring_case(entries[0].c_str(), name) ||
+      fstatat(dirfd, entries[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    close(dirfd);
+    return FolderTake::kNotLeft;
   }
+  const char* made = entries[0].c_str();
+  bool moved = finish_file(dirfd, made);
+  if (moved && dos_target == nullptr) moved = rename_into_absent(dirfd, made, directory_of(host) + made);
+  if (moved && dos_target != nullptr) moved = renameat(dirfd, made, AT_FDCWD, host_path(dos_target).c_str()) == 0;
   int reason = errno;
   close(dirfd);
   errno = reason;
-  return moved;
+  return moved ? FolderTake::kMoved : FolderTake::kNotMoved;
 }
 
 bool platform_copy_into_folder(const char* dos_source, const std::string& folder, const char* name) {

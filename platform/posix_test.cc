@@ -556,7 +556,7 @@ TEST_F(PosixTemporaries, FolderGivesUpItsOneRegularFile) {
       ASSERT_EQ(chmod((inside + row.made).c_str(), 0600), 0);
     }
     if (row.second != nullptr) write_file(inside + row.second, "more");
-    EXPECT_EQ(platform_take_from_folder(folder, "NODEDIFF.079", nullptr), row.moved);
+    EXPECT_EQ(platform_take_from_folder(folder, "NODEDIFF.079", nullptr) == FolderTake::kMoved, row.moved);
     platform_remove_temporary_folder(folder);
     EXPECT_FALSE(fs::exists(host(folder)));
     if (row.moved) {
@@ -580,7 +580,7 @@ TEST_F(PosixTemporaries, CopiedInAndTakenOverAName) {
   ASSERT_TRUE(platform_copy_into_folder("NODELIST.A79", folder, "NODELIST.A79"));
   EXPECT_EQ(read_file(host(folder) + "/NODELIST.A79"), "last year's");
   write_file(host(folder) + "/NODELIST.A79", "last year's and this");
-  EXPECT_TRUE(platform_take_from_folder(folder, "NODELIST.A79", "NODELIST.A79"));
+  EXPECT_EQ(platform_take_from_folder(folder, "NODELIST.A79", "NODELIST.A79"), FolderTake::kMoved);
   platform_remove_temporary_folder(folder);
   EXPECT_EQ(read_file("NODELIST.A79"), "last year's and this");
   ASSERT_TRUE(platform_create_temporary_folder("NODELIST.A80", &folder));

@@ -720,10 +720,10 @@ bool platform_create_temporary_folder(const char* dos_path, std::string* folder)
   return false;
 }
 
-bool platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target) {
+FolderTake platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
+  if (search == INVALID_HANDLE_VALUE) return FolderTake::kNotLeft;
   int entries = 0;
   std::string made;
   bool regular = false;
@@ -735,15 +735,13 @@ bool platform_take_from_folder(const std::string& folder, const char* name, cons
     regular = (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
   } while (FindNextFileA(search, &found));
   FindClose(search);
-  if (entries != 1 || !regular || _stricmp(made.c_str(), name) != 0) return false;
+  if (entries != 1 || !regular || _stricmp(made.c_str(), name) != 0) return FolderTake::kNotLeft;
   std::string source = folder + "\\" + made;
   SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!platform_flush_to_disk(source.c_str())) return false;
-  if (dos_target == nullptr) {
-    std::string target = directory_part(folder.c_str()) + made;
-    return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-  }
-  return MoveFileExA(source.c_str(), dos_target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (!platform_flush_to_disk(source.c_str())) return FolderTake::kNotMoved;
+  std::string target = dos_target == nullptr ? directory_part(folder.c_str()) + made : std::string(dos_target);
+  DWORD how = MOVEFILE_WRITE_THROUGH | (dos_target == nullptr ? 0 : MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExA(source.c_str(), target.c_str(), how) ? FolderTake::kMoved : FolderTake::kNotMoved;
 }
 
 bool platform_copy_into_folder(const char* dos_source, const std::string& folder, const char* name) {
