@@ -12,9 +12,6 @@ namespace {
 constexpr size_t kHeadLength = 4;
 constexpr unsigned char kArcMark = 26;
 
-// Networks publish their ZIP archives with "Z" in place of the "A".
-constexpr char kZipArchiveLetter = 'Z';
-
 }  // namespace
 
 ArchiveKind sniff_archive(const unsigned char* head, size_t length) {

@@ -166,7 +166,7 @@ void finish_new_list(bool is_list) {
 // made.
 bool make_archive() {
   // The extension still holds the new list's day: "179" becomes "A79".
-  to_archive_name(extension_text);
+  to_archive_name(extension_text, options.archive_letter);
   char path[kPathSize];
   bool whole = compose_path(path, nullptr, options.archive_dir, options.list_stem, extension_text);
   printf("Creating archive: %s\n", path);
@@ -199,7 +199,8 @@ void clean_up(bool good, bool archive_missing) {
   for (ListSource* source = chain_head; source != nullptr; source = source->next) close_source(source);
   if (good && archive_missing && options.clean_old) report_error("the inputs are kept: the archive was not made");
   CleanUpPlan plan;
-  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good && !archive_missing, &plan);
+  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good && !archive_missing,
+                options.archive_letter, &plan);
   if (plan.count == 0 || !made_files_on_disk()) return;
   for (int i = 0; i < plan.count; ++i) {
     printf("Deleting: %s\n", plan.names[i]);
