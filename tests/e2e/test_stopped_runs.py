@@ -296,9 +296,11 @@ class StoppedRuns(ToolCase):
         for args, deletes in (([], False), (["/ARCHIVE", "/CLEAN"], True)):
             with self.subTest(args=args):
                 trace = self.path("trace")
+                env = self.tool_env(WHEN, path=self.dir + ":/usr/bin:/bin")
+                # The leak check of a sanitizer build cannot work under a tracer.
+                env["ASAN_OPTIONS"] += ":detect_leaks=0"
                 done = subprocess.run(["strace", "-o", trace, "-e", "trace=fsync,fdatasync,syncfs,unlink,unlinkat"]
-                                      + LAUNCHER + [TOLVANE] + args, cwd=self.dir,
-                                      env=self.tool_env(WHEN, path=self.dir + ":/usr/bin:/bin"), capture_output=True,
+                                      + LAUNCHER + [TOLVANE] + args, cwd=self.dir, env=env, capture_output=True,
                                       timeout=WAIT)
                 self.assertEqual(done.returncode, 0, done)
                 with open(trace) as f:
