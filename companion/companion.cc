@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char kProgramName[] = "tolvane-archiver";
-
 constexpr const char kUsageText[] =
     "usage: tolvane-archiver /r ARCHIVE DIR NAME\n"
     "       tolvane-archiver \"oc a\" ARCHIVE LIST\n"
@@ -39,14 +37,14 @@ int run_companion_job(const CompanionRequest& request) {
 }
 
 int companion_main(int count, const char* const* args) {
-  set_program_name(kProgramName);
+  set_program_name(kCompanionProgram);
   CompanionRequest request = parse_companion_arguments(count, args);
   if (request.job == CompanionJob::kHelp) {
     std::fputs(kUsageText, stdout);
     return kCompanionDone;
   }
   if (request.job == CompanionJob::kVersion) {
-    write_version(stdout, kProgramName);
+    write_version(stdout, kCompanionProgram);
     return kCompanionDone;
   }
   if (request.job == CompanionJob::kWrongArguments) {
