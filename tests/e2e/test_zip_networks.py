@@ -16,8 +16,8 @@ import subprocess
 import unittest
 import zipfile
 
-from harness import (BANNER, FRIDAY, SHARED_DATA, WHEN, WINDOWS, archive_name, argument_log, friday_days, have, noon,
-                     posix_only, week_chain, windows_path)
+from harness import (BANNER, FRIDAY, SHARED_DATA, TEMPORARY, WHEN, WINDOWS, archive_name, argument_log, friday_days,
+                     have, noon, posix_only, same_temporary, week_chain, windows_path)
 from test_companion import ARCHIVER, LEAD, CompanionCase
 
 REAL = os.path.join(SHARED_DATA, "real")
@@ -129,16 +129,20 @@ class Switches(ZipCase):
         os.remove(self.path(diff))
         self.write(archive_name(diff, "Z"), b"stand-in archive")
         self.write("stored.diff", self.diffs[0])
-        self.logging_archiver("myunzip", action='cp stored.diff "$4"')
-        self.logging_archiver("mypack")
+        # Both work in the tool's temporary folder, which stands in their
+        # arguments for the directory.
+        self.logging_archiver("myunzip", action='cp stored.diff "$3/$4"')
+        self.logging_archiver("mypack", action='echo packed > "$2"')
         for args in (["/PK=myunzip,mypack"], ["/X=myunzip,mypack"]):
             with self.subTest(args=args):
                 r = self.run_tool(["/ZIP", "/KILL"] + args, WHEN, path=self.dir + ":/usr/bin:/bin")
                 self.assertEqual(r.status, 0, r)
                 self.assertIn("Creating archive: %s\n" % archive_name("NODELIST.%03d" % new_day, "Z"), r.out)
-        self.assertEqual(self.log_of("myunzip"), 2 * argument_log("/r", archive_name(diff, "Z"), "", diff))
-        self.assertEqual(self.log_of("mypack"), 2 * argument_log("oc a", archive_name("NODELIST.%03d" % new_day, "Z"),
-                                                                 "NODELIST.%03d" % new_day))
+        self.assertEqual(same_temporary(self.log_of("myunzip")),
+                         2 * argument_log("/r", archive_name(diff, "Z"), TEMPORARY, diff))
+        self.assertEqual(same_temporary(self.log_of("mypack")),
+                         2 * argument_log("oc a", TEMPORARY + "/" + archive_name("NODELIST.%03d" % new_day, "Z"),
+                                          "NODELIST.%03d" % new_day))
 
     def test_pk_naming_only_the_unpacker_leaves_the_companion_packing(self):
         self.one_week(diff_in_archive=True)
@@ -146,10 +150,11 @@ class Switches(ZipCase):
         diff = "NODEDIFF.%03d" % new_day
         os.remove(self.path(archive_name(diff)))
         self.write(archive_name(diff, "Z"), b"stand-in archive")
-        self.logging_archiver("myunzip", action='cp stored.diff "$4"')
+        self.logging_archiver("myunzip", action='cp stored.diff "$3/$4"')
         r = self.run_tool(["/PK=myunzip", "/ZIP"], WHEN, path=self.dir + ":/usr/bin:/bin")
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("myunzip"), argument_log("/r", archive_name(diff, "Z"), "", diff))
+        self.assertEqual(same_temporary(self.log_of("myunzip")), argument_log("/r", archive_name(diff, "Z"), TEMPORARY,
+                                                                             diff))
         self.assertEqual(self.read("NODELIST.%03d" % new_day), self.lists[1])
 
 
@@ -226,7 +231,9 @@ class Packing(ZipCase):
         self.standin_files.add("bin/tolvane-archiver")
         r = self.run_tool(["/ZIP", "/ARCHIVE"], WHEN, path=self.path("bin"))
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(r.err, BANNER + LEAD + "cannot run zip (looked for along PATH): No such file or directory\n")
+        archive = archive_name("NODELIST.%03d" % DAYS[2], "Z")
+        self.assertEqual(r.err, BANNER + LEAD + "cannot run zip (looked for along PATH): No such file or directory\n"
+                         + "tolvane: %s not made: tolvane-archiver ended with exit code 1\n" % archive)
         self.assertTrue(r.out.endswith("Creating archive: %s\nError creating archive -- Processing continues\n"
                                        % archive_name("NODELIST.%03d" % DAYS[2], "Z")), r)
         self.assertEqual(set(os.listdir(self.dir)) - {"bin"},
