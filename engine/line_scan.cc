@@ -258,6 +258,7 @@ inline __attribute__((always_inline)) void open_sum(FoldingSum<Lanes>* sum, CrcS
   sum->step = stream->staged;
 }
 
+// Folds the next step and moves on to the one after it.
 template <typename Lanes>
 inline __attribute__((always_inline)) void fold_next(FoldingSum<Lanes>* sum) {
   crc_folding::fold_step(&sum->folder, sum->step);
