@@ -185,6 +185,8 @@ void crc_stream_start(CrcStream* stream, uint16_t crc) {
 }
 
 void crc_stream_add(CrcStream* stream, const void* data, size_t size) {
+  // An empty piece adds nothing, wherever it points (even nowhere).
+  if (size == 0) return;
   const unsigned char* p = static_cast<const unsigned char*>(data);
 #ifdef TOLVANE_FOLDING
   const size_t step = kFoldingStep;

@@ -254,7 +254,7 @@ inline __attribute__((always_inline)) void open_sum(FoldingSum<Lanes>* sum, CrcS
   // The stage is completed now; the bytes count only once the step is
   // folded, and they are only ever data that follows the staged bytes.
   sum->step_end = kStep - staged;
-  memcpy(stream->staged + staged, data, std::min(sum->step_end, size));
+  if (size > 0) memcpy(stream->staged + staged, data, std::min(sum->step_end, size));
   sum->step = stream->staged;
 }
 
