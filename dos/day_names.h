@@ -20,6 +20,9 @@ void format_probe_extension(char* out, int day);
 // The letter that marks a day's archive in place of the first character of
 // the extension.
 constexpr char kArchiveLetter = 'A';
+// The letter of the same day's ZIP archive, as networks that ship ZIP
+// archives name it ("NODEDIFF.Z79").
+constexpr char kZipLetter = 'Z';
 
 // Turns |path|, a name or an extension text whose last three characters are
 // a day's extension (the day text or the probe), into the name of that day's

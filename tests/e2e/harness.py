@@ -201,10 +201,29 @@ class Result:
         return "status %r\nstdout:\n%s\nstderr:\n%s" % (self.status, self.out, self.err)
 
 
+# How the lines begin that say why something failed.
+REASON_PREFIXES = ("tolvane: ", "tolvane-archiver: ")
+
+
+def reason_lines(err):
+    """The lines of |err| that say why something failed."""
+    return [line for line in err.splitlines() if line.startswith(REASON_PREFIXES)]
+
+
 class ToolCase(unittest.TestCase):
     """A test case with its own directory, the tool's working directory."""
 
     maxDiff = None
+
+    def assert_reason(self, r, err, *facts):
+        """The run |r| wrote exactly one reason line that holds every text in
+        |facts|, and apart from it exactly |err| on standard error."""
+        lines = r.err.splitlines(keepends=True)
+        holding = [line for line in lines if line.startswith(REASON_PREFIXES) and all(f in line for f in facts)]
+        self.assertEqual(len(holding), 1, "no single reason line holds %r:\n%s" % (facts, r.err))
+        lines.remove(holding[0])
+        self.assertEqual("".join(lines), err)
+        return holding[0]
 
     def setUp(self):
         if not TOLVANE:
