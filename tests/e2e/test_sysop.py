@@ -117,13 +117,19 @@ class CronScript(ToolCase):
         with open(self.log, "rb") as f:
             return stamped(f.read().decode("latin-1"))
 
-    def entry(self, when, status, lines, args="/ARCHIVE /CLEAN"):
+    def entry(self, when, status, lines, args="/ARCHIVE /BRIDGE /CLEAN"):
         """The log's entry of one run."""
         return ("=== %s:00 +0000 %s %s in %s\n" % (when, TOLVANE, args, self.lists) + BANNER + lines
                 + "=== exit status %d\n" % status)
 
-    def mail(self, advice, entry):
-        return advice + "(the log is %s)\n\n" % self.log + entry
+    def assert_mail(self, printed, entry, *words):
+        """|printed| is a mail: a headline that holds every text in |words|
+        (case aside), where the log is, and the run's |entry|."""
+        advice, _, rest = printed.partition("(the log is %s)\n\n" % self.log)
+        self.assertTrue(advice, printed)
+        for word in words:
+            self.assertIn(word.lower(), advice.lower().replace("\n", " "), printed)
+        self.assertEqual(rest, entry)
 
     def test_good_week_is_silent_and_the_next_one_mails_its_entry(self):
         if not shutil.which("arc", path="/usr/bin:/bin"):
@@ -147,13 +153,23 @@ class CronScript(ToolCase):
                                            + deleted))
         self.assertEqual(sorted(os.listdir(self.lists)), ["NODELIST.072", "NODELIST.A72", "expected"])
 
+        # On the Friday the next file is not there yet: logged, not mailed.
         status, printed = self.run_script("2026-03-20 06:30")
         waiting = self.entry("2026-03-20 06:30", 2, "Old nodelist: NODELIST.072 is 1 week old\n"
+                             "tolvane: NODEDIFF.079, the difference file of day 079, is not in ., nor its archive: "
+                             "it has not come yet (its Friday was 0 days ago)\n"
                              "ABORT -- No valid edit file found\n\n")
-        self.assertEqual(status, 2)
-        self.assertEqual(printed, self.mail("No new node list this week: the old list or this week's difference\n"
-                                            "file has not come yet. Nothing was written or deleted.\n", waiting))
+        self.assertEqual((status, printed), (2, ""))
         self.assertEqual(self.read_log(), first + waiting)
+        # Without /BRIDGE, three days after its Friday it is late: mailed.
+        status, printed = self.run_script("2026-03-23 06:30", "/ARCHIVE /CLEAN")
+        late = self.entry("2026-03-23 06:30", 2, "Old nodelist: NODELIST.072 is 1 week old\n"
+                          "tolvane: NODEDIFF.079, the difference file of day 079, is not in ., nor its archive: "
+                          "it has not come yet (its Friday was 3 days ago)\n"
+                          "ABORT -- No valid edit file found\n\n", args="/ARCHIVE /CLEAN")
+        self.assertEqual(status, 2)
+        self.assert_mail(printed, late, "has not come yet", "3 days ago")
+        self.assertEqual(self.read_log(), first + waiting + late)
 
     def test_bad_checksum_mails_its_entry(self):
         sample_set(self.lists, "2026-03-13", 1)
@@ -167,10 +183,7 @@ class CronScript(ToolCase):
         entry = self.entry("2026-03-14 06:30", 1, "Old nodelist: NODELIST.065 is 1 week old\n"
                            "Applying edit file: NODEDIFF.072\nWriting new nodelist: NODELIST.072\n" + BAD_CRC,
                            args="/KILL")
-        self.assertEqual(printed, self.mail(
-            "tolvane wrote a new node list, but its checksum is bad: the list ends\n"
-            "with a warning line and the inputs were kept. Check the difference\n"
-            "files (and their archives) named below, then run again.\n", entry))
+        self.assert_mail(printed, entry, "NODELIST.072", "checksum is bad", "warning", "kept", "delete NODELIST.072")
         self.assertEqual(self.read_log(), entry)
 
     def test_an_archiver_that_cannot_be_run_is_told_from_a_late_file(self):
@@ -181,13 +194,11 @@ class CronScript(ToolCase):
         entry = self.entry("2026-03-14 06:30", 2, "Old nodelist: NODELIST.065 is 1 week old\n"
                            "tolvane: cannot run nosuch: %s\n" % NOT_FOUND
                            + "ABORT -- No valid edit file found\n\n", args="/PK=nosuch")
-        self.assertEqual(printed, self.mail(
-            "No new node list: an archiver could not be run (see below). Install\n"
-            "it or set PATH in the crontab; the run repeats next time.\n", entry))
+        self.assert_mail(printed, entry, "archiver could not be run", "PATH")
         self.assertEqual(self.read_log(), entry)
 
     def test_a_list_directory_that_is_not_there(self):
         status, printed = self.run_script("2026-03-14 06:30")
         self.assertEqual(status, 3)
-        self.assertIn("tolvane could not write the new list", printed)
+        self.assertIn("cannot be entered", printed)
         self.assertIn("=== exit status 3\n", self.read_log())
