@@ -122,26 +122,24 @@ bool apply_switch(const char* argument) {
 }
 
 void write_usage(std::FILE* stream) {
-  static const char* const kText[17] = {
-      "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n",
-      "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n",
-      "    <spec> is one of:\n",
-      "        <name_stem>.                (note period following <name_stem>)\n",
-      "        <path>                      or\n",
-      "        <path>\\<name_stem>.\n",
-      "    /EDIT    -- location and/or stem name of edit difference file\n",
-      "    /OLD     -- location and/or stem name of old nodelist file\n",
-      "    /NEW     -- location and/or stem name of new nodelist file\n",
-      "    /ARCHIVE -- pack output into <list_name>.Ann\n",
-      "    /KILL    -- delete any files unpcacked from archives\n",
-      "    /CLEAN   -- delete all old files found (if no errors)\n",
-      "    /BRIDGE  -- carry edit files across weeks that have none\n",
-      "    /PK      -- use Vorlanz' archive utilities\n",
-      "       <pkx> -- optional alias for PKXARC\n",
-      "       <pka> -- optional alias for PKARC\n\n",
-      "Switch names may be abbreviated to as few as one character.\n",
-  };
-  fprintf(stream, "\n\n%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", kText[0], kText[1], kText[2], kText[3],
-          kText[4], kText[5], kText[6], kText[7], kText[8], kText[9], kText[10], kText[11],
-          kText[12], kText[13], kText[14], kText[15], kText[16]);
+  // One text, written in one formatted write after two empty lines.
+  static const char kText[] =
+      "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n"
+      "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n"
+      "    <spec> is one of:\n"
+      "        <name_stem>.                (note period following <name_stem>)\n"
+      "        <path>                      or\n"
+      "        <path>\\<name_stem>.\n"
+      "    /EDIT    -- location and/or stem name of edit difference file\n"
+      "    /OLD     -- location and/or stem name of old nodelist file\n"
+      "    /NEW     -- location and/or stem name of new nodelist file\n"
+      "    /ARCHIVE -- pack output into <list_name>.Ann\n"
+      "    /KILL    -- delete any files unpcacked from archives\n"
+      "    /CLEAN   -- delete all old files found (if no errors)\n"
+      "    /BRIDGE  -- carry edit files across weeks that have none\n"
+      "    /PK      -- use Vorlanz' archive utilities\n"
+      "       <pkx> -- optional alias for PKXARC\n"
+      "       <pka> -- optional alias for PKARC\n\n"
+      "Switch names may be abbreviated to as few as one character.\n";
+  fprintf(stream, "\n\n%s", kText);
 }

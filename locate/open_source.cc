@@ -64,7 +64,10 @@ ArchiveFacts archive_facts(const char* archive) {
   } else if (got >= 4 && memcmp(head, "PK\5\6", 4) == 0) {
     facts.kind = ArchiveKind::kZip;
   }
-  if (declared > facts.room) facts.room = declared < kExtractedFileMax ? declared : kExtractedFileMax;
+  // A damaged header may claim anything: the test of the room never writes
+  // more than some ten times the largest node list.
+  constexpr unsigned long long kMostRoomTested = 64ull << 20;
+  if (declared > facts.room) facts.room = declared < kMostRoomTested ? declared : kMostRoomTested;
   return facts;
 }
 
@@ -92,7 +95,7 @@ std::string room_problem(const char* path, unsigned long long room) {
 // ZIP archive of the same day ("Z" in its place). Empty when neither is.
 std::string archive_on_disk(const char* archive_path, char* other) {
   if (platform_name_kind(archive_path) == NameKind::kRegularFile) return archive_path;
-  to_archive_name(other, kZipLetter);
+  to_archive_name(other, kZipArchiveLetter);
   if (platform_name_kind(other) == NameKind::kRegularFile) return other;
   return std::string();
 }
@@ -142,7 +145,7 @@ void report_not_extracted(const char* path, const char* archive_path, int status
 bool open_plain_or_extracted(ListSource* source, const char* dir, const char* stem, char* probe) {
   char name[kFileNameSize];
   if (!find_first_name(source->path, name)) {
-    to_archive_name(probe);
+    to_archive_name(probe, options.archive_letter);
     int status = extract_file(chosen_archivers(), probe, dir, stem, extension_text);
     if (status != 0) {
       report_not_extracted(source->path, probe, status);

@@ -212,7 +212,7 @@ void finish_new_list(bool is_list) {
 
 void make_archive() {
   // The extension still holds the new list's day: "179" becomes "A79".
-  to_archive_name(extension_text);
+  to_archive_name(extension_text, options.archive_letter);
   char archive_path[kPathSize];
   bool whole = compose_path(archive_path, nullptr, options.archive_dir, options.list_stem, extension_text);
   printf("Creating archive: %s\n", archive_path);
@@ -223,7 +223,8 @@ void make_archive() {
 void clean_up(bool good) {
   for (ListSource* source = chain_head; source != nullptr; source = source->next) close_source(source);
   CleanUpPlan plan;
-  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good, &plan);
+  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good, options.archive_letter,
+                &plan);
   for (int i = 0; i < plan.count; ++i) {
     printf("Deleting: %s\n", plan.names[i]);
     platform_delete(plan.names[i]);
