@@ -10,6 +10,7 @@
 #include "companion/messages.h"
 #include "companion/programs.h"
 #include "companion/size_limit.h"
+#include "diag/report.h"
 #include "dos/path.h"
 #include "platform/platform.h"
 
@@ -38,7 +39,7 @@ std::string choose_member(bool arc, const std::string& archive_arg, const char* 
   }
   end_listing(&choice);
   int status = platform_finish_reading(child);
-  if (got < 0) return std::string("cannot read the listing of ") + archive + ": " + platform_error_text();
+  if (got < 0) return failure_reason("cannot read the listing of", archive, platform_error_text().c_str());
   if (status != 0) return run_failure(program, status) + " listing " + archive;
   why = member_choice_problem(choice, archive);
   if (why.empty()) *member = choice.first.name;
@@ -57,13 +58,13 @@ std::string copy_member(PlatformChild* child, std::FILE* out, const char* traile
   unsigned long long written = 0;
   while (true) {
     long got = platform_read_child(child, buffer + held, kCopyBufferSize);
-    if (got < 0) return std::string("cannot read ") + what + ": " + platform_error_text();
+    if (got < 0) return failure_reason("cannot read", what, platform_error_text().c_str());
     if (got == 0) break;
     held += static_cast<size_t>(got);
     size_t ready = held - std::min(held, trailer_length);
     written += ready;
     if (written > kExtractedFileMax) return std::string(what) + " holds more than " + size_limit_text();
-    if (std::fwrite(buffer, 1, ready, out) != ready) return std::string("cannot write: ") + platform_error_text();
+    if (std::fwrite(buffer, 1, ready, out) != ready) return failure_reason("cannot write", nullptr, platform_error_text().c_str());
     std::memmove(buffer, buffer + ready, held - ready);
     held -= ready;
   }
@@ -83,7 +84,7 @@ std::string extract_member(const char* program, const char* const* args, int cou
                            const char* target, const char* what) {
   std::string temporary;
   std::FILE* out = platform_create_temporary(target, &temporary);
-  if (out == nullptr) return std::string("cannot write ") + target + ": " + platform_error_text();
+  if (out == nullptr) return failure_reason("cannot write", target, platform_error_text().c_str());
   std::string why;
   PlatformChild* child = start_program(program, args, count, &why);
   if (child != nullptr) {
@@ -93,12 +94,12 @@ std::string extract_member(const char* program, const char* const* args, int cou
     // A program that ended by itself and failed says more than its output.
     if (complete && status != 0) why = run_failure(program, status) + " extracting " + what;
   }
-  if (std::fclose(out) != 0 && why.empty()) why = std::string("cannot write ") + target + ": " + platform_error_text();
+  if (std::fclose(out) != 0 && why.empty()) why = failure_reason("cannot write", target, platform_error_text().c_str());
   if (!why.empty()) {
     platform_discard_file(temporary);
     return why;
   }
-  if (!platform_install_file(temporary, target)) return std::string("cannot write ") + target + ": " + platform_error_text();
+  if (!platform_install_file(temporary, target)) return failure_reason("cannot write", target, platform_error_text().c_str());
   return std::string();
 }
 
