@@ -9,21 +9,13 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, FRIDAY, LIBFAKETIME, SAMPLE, TOLVANE, USAGE, WHEN, ToolCase, first_line,
-                     friday_days, posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, USAGE, WHEN, CronCase, ToolCase, first_line, friday_days,
+                     posix_only, week_chain)
 
-CRON_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "doc", "examples",
-                           "nodelist-update")
 # A shell in front of the tool that joins its standard error to its standard
 # output, as "command >log 2>&1" in a cron job does.
 ONE_LOG = ["/bin/sh", "-c", 'exec "$@" 2>&1', "sh"]
 NOT_FOUND = "not found in the current directory or along PATH"
-
-
-def stamped(text):
-    """|text| with the seconds of the cron script's time stamps as 00: the
-    clock runs on from the time it was set to."""
-    return re.sub(r"^(=== \d{4}-\d\d-\d\d \d\d:\d\d):\d\d", r"\1:00", text, flags=re.M)
 
 
 def wrong_checksum(diff, new_list):
@@ -86,7 +78,7 @@ def sample_set(directory, friday, weeks):
 
 
 @posix_only("a shell script for cron")
-class CronScript(ToolCase):
+class CronScript(CronCase):
     """The example script, as cron runs it: in the sysop's home, with the
     lists in a directory of their own."""
 
@@ -94,42 +86,6 @@ class CronScript(ToolCase):
         super().setUp()
         if not SAMPLE:
             self.skipTest("TOLVANE_SAMPLE is not set")
-        self.lists = self.path("lists")
-        self.home = self.path("home")
-        os.makedirs(self.home)
-        self.log = os.path.join(self.home, ".local", "state", "tolvane", "update.log")
-
-    def run_script(self, when, args=None):
-        """Runs the script at local time |when| ("YYYY-MM-DD hh:mm"), with the
-        default switches unless |args| is given. Returns (status, what it
-        printed with the seconds of its time stamps as 00)."""
-        env = {"HOME": self.home, "PATH": "/usr/bin:/bin", "TZ": "UTC0", "NODELIST_DIR": self.lists,
-               "TOLVANE": TOLVANE, "LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@%s:00" % when,
-               # A sanitizer build runs with the clock library loaded before it.
-               "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
-        if args is not None:
-            env["TOLVANE_ARGS"] = args
-        done = subprocess.run(["/bin/sh", CRON_SCRIPT], cwd=self.home, env=env, capture_output=True, timeout=120)
-        self.assertEqual(done.stderr, b"")
-        return done.returncode, stamped(done.stdout.decode("latin-1"))
-
-    def read_log(self):
-        with open(self.log, "rb") as f:
-            return stamped(f.read().decode("latin-1"))
-
-    def entry(self, when, status, lines, args="/ARCHIVE /BRIDGE /CLEAN"):
-        """The log's entry of one run."""
-        return ("=== %s:00 +0000 %s %s in %s\n" % (when, TOLVANE, args, self.lists) + BANNER + lines
-                + "=== exit status %d\n" % status)
-
-    def assert_mail(self, printed, entry, *words):
-        """|printed| is a mail: a headline that holds every text in |words|
-        (case aside), where the log is, and the run's |entry|."""
-        advice, _, rest = printed.partition("(the log is %s)\n\n" % self.log)
-        self.assertTrue(advice, printed)
-        for word in words:
-            self.assertIn(word.lower(), advice.lower().replace("\n", " "), printed)
-        self.assertEqual(rest, entry)
 
     def test_good_week_is_silent_and_the_next_one_mails_its_entry(self):
         if not shutil.which("arc", path="/usr/bin:/bin"):
@@ -198,6 +154,7 @@ class CronScript(ToolCase):
         self.assertEqual(self.read_log(), entry)
 
     def test_a_list_directory_that_is_not_there(self):
+        os.rmdir(self.lists)
         status, printed = self.run_script("2026-03-14 06:30")
         self.assertEqual(status, 3)
         self.assertIn("cannot be entered", printed)
