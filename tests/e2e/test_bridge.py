@@ -203,7 +203,8 @@ class NotBridged(BridgeCase):
         before = self.snapshot()
         r = self.run_tool(["/BRIDGE", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_EDIT_FILE)
+        self.assert_reason(r, NO_EDIT_FILE, "NODEDIFF.%03d was not made from NODELIST.%03d" % (days[2], days[0]),
+                           "passed over")
         self.assertEqual(self.snapshot(), before)
 
     def test_an_extracted_copy_is_removed_again(self):
@@ -217,7 +218,7 @@ class NotBridged(BridgeCase):
         before = self.snapshot()
         r = self.run_tool(["/BRIDGE", "/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_EDIT_FILE)
+        self.assert_reason(r, NO_EDIT_FILE, "NODEDIFF.%03d" % days[2], "passed over")
         self.assertIn("[ew]\n[%s]\n" % archive, self.log_of("arc"))
         after = self.snapshot()
         after.pop("arc.log", None)

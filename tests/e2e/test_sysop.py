@@ -2,9 +2,7 @@
 an archiver that cannot be run, one log that holds both output streams in
 order, and the cron script of doc/examples run on sample sets."""
 
-import datetime
 import os
-import re
 import shutil
 import subprocess
 import unittest
