@@ -210,8 +210,27 @@ def reason_lines(err):
     return [line for line in err.splitlines() if line.startswith(REASON_PREFIXES)]
 
 
+# The ordinary user that cases about file modes run as when the tests run as
+# root.
+NOBODY = 65534
+
+
 class ToolCase(unittest.TestCase):
     """A test case with its own directory, the tool's working directory."""
+
+    def unprivileged_launcher(self):
+        """The programs in front of a command that run it as an ordinary
+        user, for whom file modes count: as root through setpriv (skipping
+        the case when that user cannot reach the tool), otherwise none."""
+        if os.geteuid() != 0:
+            return []
+        if not have("setpriv"):
+            self.skipTest("setpriv is missing, and root reads files whatever their modes")
+        launcher = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+        probe = subprocess.run(launcher + ["test", "-x", os.path.dirname(self.dir), "-a", "-x", TOLVANE])
+        if probe.returncode != 0:
+            self.skipTest("user %d cannot reach %s or the tool; unprivileged cases skipped" % (NOBODY, self.dir))
+        return launcher
 
     maxDiff = None
 

@@ -3,16 +3,14 @@ that cannot be written, archivers that are missing or fail. Each ends with
 its status and message, and no input is deleted, /KILL and /CLEAN or not."""
 
 import os
-import subprocess
 import unittest
 
 import harness
 from harness import (BAD_CRC, BANNER, FRIDAY, UNFINISHED, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines,
-                     first_line, friday_days, have, posix_only, week_chain)
+                     first_line, friday_days, posix_only, week_chain)
 
 DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
-NOBODY = 65534
 
 NO_OLD_LIST = BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n"
 NO_EDIT_FILE = BANNER + "ABORT -- No valid edit file found\n\n"
@@ -62,16 +60,7 @@ class Unprivileged(FaultCase):
 
     def setUp(self):
         super().setUp()
-        self.launcher = []
-        if os.geteuid() == 0:
-            if not have("setpriv"):
-                self.skipTest("setpriv is missing, and root reads files whatever their modes")
-            self.launcher = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
-            probe = subprocess.run(self.launcher + ["test", "-x", os.path.dirname(self.dir), "-a",
-                                                    "-x", harness.TOLVANE])
-            if probe.returncode != 0:
-                self.skipTest("user %d cannot reach %s or the tool; unprivileged cases skipped"
-                              % (NOBODY, self.dir))
+        self.launcher = self.unprivileged_launcher()
         # That user may create and delete files here, so a deletion that the
         # run does not make is one it did not attempt.
         os.chmod(self.dir, 0o777)

@@ -16,10 +16,9 @@ import unittest
 import zipfile
 
 import harness
-from harness import (BAD_CRC, FRIDAY, LIBFAKETIME, TOLVANE, CronCase, archive_name, day_of, first_line,
+from harness import (BAD_CRC, FRIDAY, LIBFAKETIME, CronCase, archive_name, day_of, first_line,
                      friday_days, have, make_diff, make_list, posix_only, reason_lines, week_chain)
 
-NOBODY = 65534
 # The clock of most runs: noon on FRIDAY, as the script takes it.
 AT = FRIDAY.isoformat() + " 12:00"
 OLD_DAY, NEW_DAY = friday_days(FRIDAY, 1)
@@ -147,14 +146,7 @@ class Unprivileged(WeekCase):
 
     def setUp(self):
         super().setUp()
-        self.launcher = []
-        if os.geteuid() == 0:
-            if not have("setpriv"):
-                self.skipTest("setpriv is missing, and root reads files whatever their modes")
-            self.launcher = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
-            probe = subprocess.run(self.launcher + ["test", "-x", os.path.dirname(self.dir), "-a", "-x", TOLVANE])
-            if probe.returncode != 0:
-                self.skipTest("user %d cannot reach %s or the tool; unprivileged cases skipped" % (NOBODY, self.dir))
+        self.launcher = self.unprivileged_launcher()
         for directory in (self.dir, self.home, self.lists):
             os.chmod(directory, 0o777)
 
