@@ -6,6 +6,7 @@
 #include "companion/extract.h"
 #include "companion/pack.h"
 #include "diag/report.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -58,5 +59,8 @@ int companion_main(int count, const char* const* args) {
     report(problem);
     return kCompanionBadUsage;
   }
+  // A temporary that a stopped extraction leaves is removed on the way out
+  // where the signal can be caught, and by the next extraction otherwise.
+  platform_remove_temporaries_on_signals();
   return run_companion_job(request);
 }

@@ -34,6 +34,8 @@ ListSource* chain_head;
 char new_list_path[kPathSize];
 // Where the new list is written until it is whole.
 char unfinished_path[kPathSize];
+// The new list's archive, once it is made.
+char archive_path[kPathSize];
 FILE* output_stream;
 uint16_t expected_crc;
 // After the last line: 0 when the list is sound.
@@ -54,8 +56,8 @@ void read_arguments(char** argv) {
   }
 }
 
-void make_archive();
-void clean_up(bool good);
+bool make_archive();
+void clean_up(bool good, bool archive_missing);
 
 // With /BRIDGE, when the chain of difference files does not reach the
 // newest Friday: that Friday's full list, taken from its archive, becomes
@@ -66,13 +68,14 @@ void take_full_list_instead() {
   FullList full = take_newest_full_list(new_list_path, &day);
   if (full == FullList::kNone) return;
   verdict = full == FullList::kGood ? 0 : 1;
+  bool archive_missing = false;
   if (full == FullList::kGood) {
     newest_day = day;
     format_day_extension(extension_text, day);
     printf("Full nodelist: %s\n", new_list_path);
-    if (options.make_archive) make_archive();
+    archive_missing = options.make_archive && !make_archive();
   }
-  if (chain_head != nullptr && (options.kill_extracted || options.clean_old)) clean_up(verdict == 0);
+  if (chain_head != nullptr && (options.kill_extracted || options.clean_old)) clean_up(verdict == 0, archive_missing);
   end_process(verdict == 0 ? kSoundList : kBadChecksum);
 }
 
@@ -210,21 +213,47 @@ void finish_new_list(bool is_list) {
   cannot_create();
 }
 
-void make_archive() {
+// Packs the new list into its archive. Returns true when the archive was
+// made.
+bool make_archive() {
   // The extension still holds the new list's day: "179" becomes "A79".
   to_archive_name(extension_text, options.archive_letter);
-  char archive_path[kPathSize];
-  bool whole = compose_path(archive_path, nullptr, options.archive_dir, options.list_stem, extension_text);
-  printf("Creating archive: %s\n", archive_path);
-  int status = whole ? pack_list(chosen_archivers(), archive_path, new_list_path) : -1;
-  if (status != 0) printf("Error creating archive -- Processing continues\n");
+  char path[kPathSize];
+  bool whole = compose_path(path, nullptr, options.archive_dir, options.list_stem, extension_text);
+  printf("Creating archive: %s\n", path);
+  int status = whole ? make_archive_file(chosen_archivers(), path, new_list_path) : -1;
+  if (status != 0) {
+    printf("Error creating archive -- Processing continues\n");
+    return false;
+  }
+  std::memcpy(archive_path, path, sizeof path);
+  return true;
 }
 
-void clean_up(bool good) {
+// Flushes what the run made, the new list and its archive, to disk with
+// their directories' entries, so that no deletion reaches the disk before
+// them. Returns false, having said why, when that failed.
+bool made_files_on_disk() {
+  for (const char* path : {new_list_path, archive_path}) {
+    if (path[0] != '\0' && !platform_flush_to_disk(path)) {
+      report_failure("nothing deleted: cannot flush to disk", platform_disk_name(path).c_str(),
+                     platform_error_text().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Deletes the files that /KILL and /CLEAN give up. When the archive was
+// asked for and not made (|archive_missing|), /CLEAN keeps the inputs as
+// for a bad checksum, so that a later run can make it from them.
+void clean_up(bool good, bool archive_missing) {
   for (ListSource* source = chain_head; source != nullptr; source = source->next) close_source(source);
+  if (good && archive_missing && options.clean_old) report_error("the inputs are kept: the archive was not made");
   CleanUpPlan plan;
-  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good, options.archive_letter,
-                &plan);
+  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good && !archive_missing,
+                options.archive_letter, &plan);
+  if (plan.count == 0 || !made_files_on_disk()) return;
   for (int i = 0; i < plan.count; ++i) {
     printf("Deleting: %s\n", plan.names[i]);
     platform_delete(plan.names[i]);
@@ -246,7 +275,7 @@ int run_update(char** argv) {
   bool is_list = write_lines();
   finish_new_list(is_list);
   bool good = verdict == 0;
-  if (options.make_archive) make_archive();
-  if (options.kill_extracted || options.clean_old) clean_up(good);
+  bool archive_missing = options.make_archive && !make_archive();
+  if (options.kill_extracted || options.clean_old) clean_up(good, archive_missing);
   return good ? kSoundList : kBadChecksum;
 }

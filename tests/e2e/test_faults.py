@@ -360,24 +360,25 @@ class FailingArchivers(FaultCase):
                     self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
 
     def test_failing_packer_leaves_a_sound_list(self):
-        """The packer's failure is reported and the run ends well; /KILL then
-        deletes only the file this run extracted."""
-        programs = [entry + (True,) for entry in FAILING_PROGRAMS]
-        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, None, False))
-        for what, body, mode, why, reported in programs:
+        """The packer's failure is reported with its reason and the run ends
+        well, leaving no archive; /KILL then deletes only the file this run
+        extracted."""
+        archive = archive_name("NODELIST.%03d" % NEW_DAY)
+        programs = [entry + ("tolvane: %s not made: PKARC ended with %s\n" % (archive, ending),)
+                    for entry, ending in zip(FAILING_PROGRAMS, (None, None, "exit code 3", "stopped by signal 9"))]
+        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, None,
+                         "tolvane: %s not made: PKARC left no archive %s\n" % (archive, archive)))
+        for what, body, mode, why, reason in programs:
             with self.subTest(what=what):
                 self.empty_dir()
                 lists = self.one_week(diff_in_archive=True)
-                self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
+                self.logging_archiver("PKXARC", action='cp stored.diff "$3/$4"')
                 self.put_program("PKARC", body, mode)
                 before = self.snapshot()
                 r = self.run_tool(["/PK", "/ARCHIVE", "/KILL"], WHEN)
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.err, BANNER + cannot_run("PKARC", why))
-                archive = archive_name("NODELIST.%03d" % NEW_DAY)
-                report = "Creating archive: %s\n" % archive
-                if reported:
-                    report += "Error creating archive -- Processing continues\n"
+                self.assertEqual(r.err, BANNER + (cannot_run("PKARC", why) or reason))
+                report = "Creating archive: %s\nError creating archive -- Processing continues\n" % archive
                 self.assertTrue(r.out.endswith("Writing new nodelist: NODELIST.%03d\n" % NEW_DAY + report +
                                                "Deleting: NODEDIFF.%03d\n" % NEW_DAY), r)
                 self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])

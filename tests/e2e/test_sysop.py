@@ -7,8 +7,8 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, USAGE, WHEN, CronCase, ToolCase, first_line, friday_days,
-                     posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, TEMPORARY, USAGE, WHEN, CronCase, ToolCase, first_line,
+                     friday_days, posix_only, same_temporary, week_chain)
 
 # A shell in front of the tool that joins its standard error to its standard
 # output, as "command >log 2>&1" in a cron job does.
@@ -94,7 +94,9 @@ class CronScript(CronCase):
         with open(os.path.join(self.lists, "NODELIST.072"), "rb") as new, \
                 open(os.path.join(self.lists, "expected", "NODELIST.072"), "rb") as expected:
             self.assertEqual(new.read(), expected.read())
-        first = self.read_log()
+        # arc names the archive as the tool hands it over: in the temporary
+        # folder where it is made.
+        first = same_temporary(self.read_log())
         deleted = "".join("Deleting: %s\n" % name for name in (
             "NODEDIFF.072", "NODEDIFF.A72", "NODEDIFF.065", "NODEDIFF.A65", "NODEDIFF.058", "NODEDIFF.A58",
             "NODELIST.051", "NODELIST.A51"))
@@ -102,7 +104,7 @@ class CronScript(CronCase):
                                            "Applying edit file: NODEDIFF.058\nApplying edit file: NODEDIFF.065\n"
                                            "Applying edit file: NODEDIFF.072\nWriting new nodelist: NODELIST.072\n"
                                            "Creating archive: NODELIST.A72\n"
-                                           "Creating new archive: NODELIST.A72\n"
+                                           + "Creating new archive: %s/NODELIST.A72\n" % TEMPORARY +
                                            "Adding file:   NODELIST.072   analyzing, crunched, done. (49%)\n"
                                            + deleted))
         self.assertEqual(sorted(os.listdir(self.lists)), ["NODELIST.072", "NODELIST.A72", "expected"])
@@ -114,7 +116,7 @@ class CronScript(CronCase):
                              "it has not come yet (its Friday was 0 days ago)\n"
                              "ABORT -- No valid edit file found\n\n")
         self.assertEqual((status, printed), (2, ""))
-        self.assertEqual(self.read_log(), first + waiting)
+        self.assertEqual(same_temporary(self.read_log()), first + waiting)
         # Without /BRIDGE, three days after its Friday it is late: mailed.
         status, printed = self.run_script("2026-03-23 06:30", "/ARCHIVE /CLEAN")
         late = self.entry("2026-03-23 06:30", 2, "Old nodelist: NODELIST.072 is 1 week old\n"
@@ -123,7 +125,7 @@ class CronScript(CronCase):
                           "ABORT -- No valid edit file found\n\n", args="/ARCHIVE /CLEAN")
         self.assertEqual(status, 2)
         self.assert_mail(printed, late, "has not come yet", "3 days ago")
-        self.assertEqual(self.read_log(), first + waiting + late)
+        self.assertEqual(same_temporary(self.read_log()), first + waiting + late)
 
     def test_bad_checksum_mails_its_entry(self):
         sample_set(self.lists, "2026-03-13", 1)

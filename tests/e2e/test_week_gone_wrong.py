@@ -188,7 +188,7 @@ class Unprivileged(WeekCase):
         os.chmod(self.lists, 0o555)
         status, printed = self.run_unprivileged("/CLEAN", path=self.standin_bin())
         self.assertEqual(status, 2)
-        self.reason(printed, "cannot extract", DIFF, archive_name(DIFF), "Permission denied")
+        self.reason(printed, "cannot extract", DIFF, "Permission denied")
         self.assert_mail(printed, None, "Permission denied")
 
 
@@ -381,7 +381,8 @@ class Others(WeekCase):
 
     def test_another_run_busy(self):
         self.one_week()
-        held = os.open(self.lists, os.O_RDONLY)
+        # Another run holds the lock file of the directory.
+        held = os.open(self.in_lists("TOLVANE.LCK"), os.O_RDWR | os.O_CREAT, 0o644)
         self.addCleanup(os.close, held)
         fcntl.flock(held, fcntl.LOCK_EX | fcntl.LOCK_NB)
         status, printed = self.run_script(AT, "/CLEAN")
