@@ -7,7 +7,8 @@ namespace {
 // The settings before any switch: every default written once.
 RunOptions defaults() {
   return RunOptions{
-      "", "", "", "", options.new_dir, "NODELIST.", "NODEDIFF.", 0, 0, 0, 0, 0, kArchiveLetter, "PKXARC", "PKARC",
+      "", "", "", "", options.new_dir, "NODELIST.", "NODEDIFF.", 0, 0, 0, 0, 0, kArchiveLetter, kDefaultUnpacker,
+      kDefaultPacker,
   };
 }
 

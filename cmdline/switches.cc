@@ -6,6 +6,8 @@
 
 #include "cmdline/options.h"
 #include "cmdline/paths.h"
+#include "diag/report.h"
+#include "dos/day_names.h"
 #include "dos/path.h"
 
 namespace {
@@ -33,6 +35,15 @@ void apply_pk_value(const char* value) {
   }
 }
 
+// ZIP archives: their letter, and the companion in place of each program
+// that /PK has not named, before or after this switch.
+void apply_zip() {
+  options.archive_letter = kZipArchiveLetter;
+  options.pk_mode = 1;
+  if (options.unpacker_name == kDefaultUnpacker) options.unpacker_name = kCompanionProgram;
+  if (options.packer_name == kDefaultPacker) options.packer_name = kCompanionProgram;
+}
+
 void apply_archive(const char* value) {
   options.make_archive = 1;
   if (value == nullptr) return;
@@ -55,7 +66,7 @@ const SwitchEntry switch_table[] = {
     {"ARCHIVE", 1, kArchiveSwitch}, {"BRIDGE", 1, kBridgeSwitch}, {"CLEAN", 1, kCleanSwitch},
     {"EDIT", 1, kEditSwitch},       {"KILL", 1, kKillSwitch},     {"NEW", 1, kNewSwitch},
     {"OLD", 1, kOldSwitch},         {"PK", 1, kPkSwitch},         {"X", 1, kPkSwitch},
-    {nullptr, 0, kNoSwitch},
+    {"ZIP", 1, kZipSwitch},         {nullptr, 0, kNoSwitch},
 };
 
 int16_t parse_switch(const char* argument, const SwitchEntry* table, const char** value) {
@@ -116,6 +127,9 @@ bool apply_switch(const char* argument) {
     case kPkSwitch:
       apply_pk_value(value);
       return true;
+    case kZipSwitch:
+      apply_zip();
+      return true;
     default:
       return false;
   }
@@ -137,6 +151,7 @@ void write_usage(std::FILE* stream) {
       "    /KILL    -- delete any files unpcacked from archives\n"
       "    /CLEAN   -- delete all old files found (if no errors)\n"
       "    /BRIDGE  -- carry edit files across weeks that have none\n"
+      "    /ZIP     -- archives are ZIP (<name>.Znn), through tolvane-archiver\n"
       "    /PK      -- use Vorlanz' archive utilities\n"
       "       <pkx> -- optional alias for PKXARC\n"
       "       <pka> -- optional alias for PKARC\n\n"

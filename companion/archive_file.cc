@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "diag/report.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "platform/platform.h"
@@ -21,13 +22,16 @@ ArchiveKind sniff_archive(const unsigned char* head, size_t length) {
   return ArchiveKind::kUnknown;
 }
 
-ArchiveKind archive_kind(const char* archive) {
+std::string read_archive_kind(const char* archive, ArchiveKind* kind) {
   std::FILE* in = platform_open(archive, "rb");
-  if (in == nullptr) return ArchiveKind::kUnknown;
+  if (in == nullptr) return failure_reason("cannot read", archive, platform_error_text().c_str());
   unsigned char head[kHeadLength];
   size_t got = std::fread(head, 1, sizeof head, in);
+  bool failed = std::ferror(in) != 0;
+  std::string why = failed ? failure_reason("cannot read", archive, platform_error_text().c_str()) : std::string();
   std::fclose(in);
-  return sniff_archive(head, got);
+  *kind = sniff_archive(head, got);
+  return why;
 }
 
 bool find_companion_archive(const char* archive, char* found) {

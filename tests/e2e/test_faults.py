@@ -3,6 +3,7 @@ that cannot be written, archivers that are missing or fail. Each ends with
 its status and message, and no input is deleted, /KILL and /CLEAN or not."""
 
 import os
+import subprocess
 import unittest
 
 import harness
@@ -65,12 +66,30 @@ class Unprivileged(FaultCase):
         # run does not make is one it did not attempt.
         os.chmod(self.dir, 0o777)
 
-    def run_unprivileged(self, args):
+    def run_unprivileged(self, args, path=None):
         # The clock library is preloaded into the tool alone: loaded into
         # setpriv as well, it would leave its shared state to the tool under
         # root's ownership.
-        return self.run_tool(args, WHEN, env_extra={"LD_PRELOAD": ""},
+        return self.run_tool(args, WHEN, path=path, env_extra={"LD_PRELOAD": ""},
                              launcher=self.launcher + ["env", "LD_PRELOAD=" + harness.LIBFAKETIME])
+
+    def test_unreadable_archive_is_named_with_the_reason_by_the_companion(self):
+        """The companion says why it cannot read an archive. (The tool itself
+        hands no archive it cannot read to an unpacker: that week counts as
+        missing.)"""
+        archiver = os.environ.get("TOLVANE_ARCHIVER", "")
+        if not archiver:
+            self.skipTest("TOLVANE_ARCHIVER is not set")
+        diff = "NODEDIFF.%03d" % NEW_DAY
+        for archive in (archive_name(diff, "Z"), archive_name(diff)):
+            with self.subTest(archive=archive):
+                self.write(archive, b"PK\x03\x04 whatever follows", mode=0)
+                done = subprocess.run(self.launcher + [archiver, "/r", archive, "", diff], cwd=self.dir,
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr, "tolvane-archiver: cannot read %s: Permission denied\n" % archive)
+                self.assertEqual(set(os.listdir(self.dir)), {archive})
+                os.remove(self.path(archive))
 
     def test_unreadable_old_list_is_not_found(self):
         self.one_week()
