@@ -179,9 +179,11 @@ bool write_lines() {
   }
   bool any_body_line = false;
   LineView span;
-  while (next_lines(chain_head, static_cast<size_t>(-1), &span) > 0) {
+  // The readers checksum the body's lines in the same walk that finds them.
+  CrcStream* body_checksum = output_body_checksum();
+  while (next_lines(chain_head, static_cast<size_t>(-1), &span, body_checksum) > 0) {
     any_body_line = true;
-    output_body(span.data, span.size);
+    output_checksummed_body(span.data, span.size);
   }
   return any_body_line || first_line_whole;
 }
