@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct CrcStream;
+
 // The message that ends the run when the new list cannot be written.
 extern const char kCannotWriteList[];
 
@@ -23,18 +25,32 @@ extern const char kCannotWriteList[];
 // have flushed them; a failure there is not reported.
 void output_start(FILE* stream);
 
+// Names the file being written, |path| (a DOS path, not copied; it must
+// outlive the writing), for the reason line of a failed write.
+void output_name(const char* path);
+
 // Hands over |size| bytes of the list's body at |data|, which the checksum
 // covers. The bytes are written later, from where they lie: they must stay
 // unchanged until the next output_flush (a reader flushes before it reuses
 // its buffer).
 void output_body(const char* data, size_t size);
 
+// The stream that the checksum of the body is taken in. A reader that adds
+// the bytes of lines to it while it finds them (next_lines) hands them over
+// with output_checksummed_body, so that no byte is checksummed twice.
+CrcStream* output_body_checksum();
+
+// Hands over |size| bytes of the list's body at |data| that are already in
+// output_body_checksum(); otherwise as output_body.
+void output_checksummed_body(const char* data, size_t size);
+
 // Hands over |size| bytes at |data| that the checksum leaves out (the first
 // line, the warning, the end mark); they must stay as output_body's do.
 void output_text(const char* data, size_t size);
 
 // Writes every byte handed over so far. A failed write ends the run with
-// "Unable to write new node list.". Does nothing when no list is being
+// "Unable to write new node list.", after a reason line that names the file
+// (output_name) and gives the system's reason. Does nothing when no list is being
 // written.
 void output_flush();
 

@@ -1,5 +1,6 @@
 #include "engine/output_writer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -65,8 +66,11 @@ TEST_F(OutputWriterTest, ChainWrittenFromTheReadersBuffersEqualsThePulledList) {
   ASSERT_TRUE(next_line(chain.head));
   size_t first_line = current_line.size;
   output_text(current_line.data, current_line.size);
+  // As the run does: the readers checksum the lines in the walk that finds them.
   LineView span;
-  while (next_lines(chain.head, static_cast<size_t>(-1), &span) > 0) output_body(span.data, span.size);
+  while (next_lines(chain.head, static_cast<size_t>(-1), &span, output_body_checksum()) > 0) {
+    output_checksummed_body(span.data, span.size);
+  }
   uint16_t body_crc = output_checksum();
   output_stop();
   fclose(stream);
@@ -139,11 +143,15 @@ TEST_F(OutputWriterTest, AFailedWriteEndsTheRun) {
         FILE* stream = fopen(kListName, "rb");
         setvbuf(stream, nullptr, _IONBF, 0);
         output_start(stream);
+        output_name(kListName);
         output_body("Node 1\r\n", 8);
         output_flush();
         exit(0);
       },
-      testing::ExitedWithCode(kFatal), testing::Eq("ABORT -- Unable to write new node list.\n\n"));
+      testing::ExitedWithCode(kFatal),
+      // The reason line names the file and gives the system's reason.
+      testing::AllOf(testing::StartsWith(std::string("tolvane: cannot write ") + kListName + ": "),
+                     testing::EndsWith("\nABORT -- Unable to write new node list.\n\n")));
 }
 
 }  // namespace
