@@ -162,13 +162,14 @@ int run_unpacker(const ArchiverChoice& choice, const char* archive_path, const c
   return run_program_counted("arc", args, 3, command_line_length(composed, 3));
 }
 
-// How a program that ran ended, for a reason line: "exit code 1", or
-// "stopped by signal 9" for a status with the way it ended in its high byte.
+// How a program that ran ended, for a reason line: "ended with exit code
+// 1", or "was stopped (code 9)" for a status with the way it ended in its
+// high byte (a signal, or on Windows an exception).
 std::string ending(int status) {
   constexpr int kCodeBits = 8;
   constexpr int kCodeMask = 0xff;
-  if ((status >> kCodeBits) != 0) return "stopped by signal " + std::to_string(status & kCodeMask);
-  return "exit code " + std::to_string(status);
+  if ((status >> kCodeBits) != 0) return "was stopped (code " + std::to_string(status & kCodeMask) + ")";
+  return "ended with exit code " + std::to_string(status);
 }
 
 }  // namespace
@@ -206,7 +207,7 @@ int make_archive_file(const ArchiverChoice& choice, const char* archive_path, co
                    platform_error_text().c_str());
   } else {
     status = run_packer(choice, archive_path, list_path, &folder);
-    if (status > 0) report_error("%s not made: %s ended with %s", archive_path, packer, ending(status).c_str());
+    if (status > 0) report_error("%s not made: %s %s", archive_path, packer, ending(status).c_str());
     FolderTake taken = status == 0 ? platform_take_from_folder(folder, name, archive_path) : FolderTake::kMoved;
     if (taken == FolderTake::kNotLeft) report_error("%s not made: %s left no archive %s", archive_path, packer, name);
     if (taken == FolderTake::kNotMoved) {

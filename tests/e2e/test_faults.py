@@ -383,8 +383,9 @@ class FailingArchivers(FaultCase):
         well, leaving no archive; /KILL then deletes only the file this run
         extracted."""
         archive = archive_name("NODELIST.%03d" % NEW_DAY)
-        programs = [entry + ("tolvane: %s not made: PKARC ended with %s\n" % (archive, ending),)
-                    for entry, ending in zip(FAILING_PROGRAMS, (None, None, "exit code 3", "stopped by signal 9"))]
+        programs = [entry + ("tolvane: %s not made: PKARC %s\n" % (archive, ending),)
+                    for entry, ending in zip(FAILING_PROGRAMS, (None, None, "ended with exit code 3",
+                                                                "was stopped (code 9)"))]
         programs.append(("exits 0 without an archive", "exit 0\n", 0o755, None,
                          "tolvane: %s not made: PKARC left no archive %s\n" % (archive, archive)))
         for what, body, mode, why, reason in programs:
