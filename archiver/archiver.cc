@@ -86,14 +86,20 @@ bool archive_is_lower_case(const char* archive_path) {
 
 // True when the archive may be handed to the unpacker: a regular file
 // stands under its name, or nothing at all does (the unpacker then has its
-// own say, as an unpacker that looks for other kinds of archive may).
+// own say, as an unpacker that looks for other kinds of archive may). A
+// regular file that cannot be read is named with the system's reason.
 bool archive_can_be_handed_over(const char* archive_path) {
   std::FILE* archive = platform_open(archive_path, "rb");
   if (archive != nullptr) {
     std::fclose(archive);
     return true;
   }
-  return platform_name_kind(archive_path) == NameKind::kAbsent;
+  std::string reason = platform_error_text();
+  NameKind kind = platform_name_kind(archive_path);
+  if (kind == NameKind::kRegularFile) {
+    report_failure("cannot read", platform_disk_name(archive_path).c_str(), reason.c_str());
+  }
+  return kind == NameKind::kAbsent;
 }
 
 // Removes whatever stands under |path| in any case, as far as it can. The
