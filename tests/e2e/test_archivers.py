@@ -5,7 +5,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (BANNER, FRIDAY, SHARED_DATA, TEMPORARY, WHEN, ToolCase, archive_name, argument_log, friday_days,
+from harness import (BANNER, FRIDAY, SHARED_DATA, TEMPORARY, WHEN, WINDOWS, ToolCase, archive_name, argument_log, friday_days,
                      have, posix_only, same_temporary, week_chain)
 
 OLD_DAY, NEW_DAY = friday_days(FRIDAY, 1)
@@ -52,7 +52,8 @@ class Vectors(ToolCase):
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertEqual(same_temporary(self.log_of("arc")),
-                         "3\n[ew]\n[NODEDIFF.A%02d]\n[%s/NODEDIFF.%03d]\n" % (NEW_DAY % 100, TEMPORARY, NEW_DAY))
+                         "3\n[ew]\n[NODEDIFF.A%02d]\n[%s%sNODEDIFF.%03d]\n"
+                         % (NEW_DAY % 100, TEMPORARY, "\\" if WINDOWS else "/", NEW_DAY))
         self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), self.lists[1])
 
     def test_extract_with_pk_programs_and_an_empty_directory(self):
