@@ -5,8 +5,8 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (BANNER, FRIDAY, SHARED_DATA, TEMPORARY, WHEN, WINDOWS, ToolCase, archive_name, argument_log, friday_days,
-                     have, posix_only, same_temporary, week_chain)
+from harness import (BANNER, FRIDAY, SHARED_DATA, TEMPORARY, WHEN, WINDOWS, ToolCase, archive_name, argument_log,
+                     friday_days, have, posix_only, same_temporary, week_chain)
 
 OLD_DAY, NEW_DAY = friday_days(FRIDAY, 1)
 
