@@ -26,6 +26,12 @@
 
 extern char** environ;
 
+// The build asks the C library for 64-bit offsets and times (CMakeLists.txt):
+// a 32-bit directory position or inode number makes readdir and stat fail
+// on many file systems, and a 32-bit clock ends in 2038.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "64-bit file offsets and inode numbers");
+static_assert(sizeof(time_t) == 8, "a 64-bit clock");
+
 namespace {
 
 // The permissions of a new file before the umask, as fopen gives them.
