@@ -360,6 +360,7 @@ bool platform_local_time(int64_t t, LocalTime* out) {
   out->year = local.tm_year + 1900;
   out->month = local.tm_mon + 1;
   out->day = local.tm_mday;
+  out->utc_offset = static_cast<int>(local.tm_gmtoff);
   return true;
 }
 
