@@ -26,9 +26,6 @@ constexpr size_t kFileNameSize = kStemMax + 1 + kExtensionMax + 1;
 // The longest command line a program may be given: one space, then the
 // arguments joined by single spaces.
 constexpr size_t kCommandLineMax = 125;
-// The most bytes a file taken out of an archive may hold: some fifty times
-// the largest node list, and still far from filling a disk by surprise.
-constexpr unsigned long long kExtractedFileMax = 512ull << 20;
 
 // Splits the zero-terminated |path| into its drive letter (kDriveSize
 // bytes), its directory without the final backslash, the root staying a

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "companion/companion.h"
+#include "companion/member_choice.h"
+#include "companion/request.h"
+#include "companion/size_limit.h"
 #include "dos/path.h"
 
 namespace {

@@ -1,0 +1,32 @@
+// Finding the archive a request names, and telling by its first bytes
+// whether it is a ZIP or an ARC archive.
+#ifndef TOLVANE_COMPANION_ARCHIVE_FILE_H_
+#define TOLVANE_COMPANION_ARCHIVE_FILE_H_
+
+#include <cstddef>
+
+// What the first bytes of an archive say it is.
+enum class ArchiveKind { kZip, kEmptyZip, kArc, kUnknown };
+
+// Judges the |length| bytes at |head| (the start of the file, up to 4
+// bytes): "PK\3\4" a ZIP archive, "PK\5\6" an empty one, a first byte 26 an
+// ARC archive, anything else (a shorter file too) unknown.
+ArchiveKind sniff_archive(const unsigned char* head, size_t length);
+
+// Reads up to the first 4 bytes of the file |archive| (a DOS path) and
+// judges them; a file that cannot be opened is unknown.
+ArchiveKind archive_kind(const char* archive);
+
+// Finds the archive that |archive| (a DOS path, at most 64 characters) names
+// the way the tool finds its own files; when it is absent, the same name
+// with "Z" as the first character of its three-character extension. Writes
+// into |found| (kPathSize bytes) the directory part of |archive| and the
+// name of the regular file found, as it is spelled on disk, so that the
+// archiver is handed that file and no other of a name differing in case.
+// Returns false when neither is there.
+bool find_companion_archive(const char* archive, char* found);
+
+// True when a regular file stands under the DOS path |path|.
+bool is_there(const char* path);
+
+#endif  // TOLVANE_COMPANION_ARCHIVE_FILE_H_

@@ -1,0 +1,143 @@
+#include "companion/member_choice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "companion/size_limit.h"
+
+namespace {
+
+// One member line of unzip's long listing.
+std::string entry_line(const char* mode, const char* kind, const std::string& size, const std::string& name) {
+  return std::string(mode) + "  3.0 unx " + std::string(8 - std::min<size_t>(8, size.size()), ' ') + size + " " +
+         kind + " defX 26-Apr-02 22:02 " + name + "\n";
+}
+
+std::string regular(const std::string& name) { return entry_line("-rw-r--r--", "tx", "33324", name); }
+
+// A listing as unzip writes it around its member lines.
+std::string listing(const std::string& lines) {
+  return "Archive:  x.zip\nZip file size: 11012 bytes, number of entries: 1\n" + lines +
+         "1 file, 33324 bytes uncompressed, 10842 bytes compressed:  67.5%\n";
+}
+
+// The verdict on |text| fed in pieces of |piece| bytes.
+std::string choose(const std::string& text, const char* name, size_t piece, std::string* member,
+                   bool arc = false) {
+  MemberChoice choice = start_member_choice(name, arc);
+  for (size_t at = 0; at < text.size(); at += piece) {
+    feed_listing(&choice, text.data() + at, std::min(piece, text.size() - at));
+  }
+  end_listing(&choice);
+  *member = choice.first.name;
+  return member_choice_problem(choice, "X.ZIP");
+}
+
+TEST(CompanionZipMember, TakesOnlyOneRegularUnencryptedMemberWithinTheLimit) {
+  const std::string too_big = std::to_string(kExtractedFileMax + 1);
+  struct Row {
+    std::string listing;
+    const char* name;
+    const char* member;   // the chosen one, or null when refused
+    const char* problem;  // a part of the refusal
+  } rows[] = {
+      {listing(regular("NODEDIFF.079")), "NODEDIFF.079", "NODEDIFF.079", nullptr},
+      {listing(regular("nodediff.079")), "NODEDIFF.079", "nodediff.079", nullptr},
+      {listing(regular("readme.txt") + regular("week/79/NodeDiff.079")), "NODEDIFF.079", "week/79/NodeDiff.079",
+       nullptr},
+      {listing(regular("dos\\NODEDIFF.079")), "NODEDIFF.079", "dos\\NODEDIFF.079", nullptr},
+      {"Archive:  x.zip\r\n" + regular("NODEDIFF.079 ").substr(0, regular("NODEDIFF.079 ").size() - 2) + "\r",
+       "NODEDIFF.079", "NODEDIFF.079", nullptr},
+      {listing(entry_line("-rw-r--r--", "tx", std::to_string(kExtractedFileMax), "NODEDIFF.079")), "NODEDIFF.079",
+       "NODEDIFF.079", nullptr},
+      {listing(regular("NODEDIFF.179") + regular("XNODEDIFF.079") + regular("NODEDIFF.079/")), "NODEDIFF.079",
+       nullptr, "NODEDIFF.079 is not in X.ZIP"},
+      {"", "NODEDIFF.079", nullptr, "is not in"},
+      {"NODEDIFF.079\n", "NODEDIFF.079", nullptr, "is not in"},
+      {listing(regular("NODEDIFF.079") + regular("NODEDIFF.079")), "NODEDIFF.079", nullptr, "more than once"},
+      {listing(regular("NODEDIFF.079") + regular("nodediff.079")), "NODEDIFF.079", nullptr, "more than once"},
+      {listing(regular("NODEDIFF.079") + regular("old/week/NodeDiff.079")), "NODEDIFF.079", nullptr,
+       "more than once"},
+      {listing(entry_line("lrwxrwxrwx", "bx", "11", "NODEDIFF.079")), "NODEDIFF.079", nullptr,
+       "NODEDIFF.079 in X.ZIP is not a regular file"},
+      {listing(entry_line("drwxr-xr-x", "bx", "0", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "not a regular file"},
+      {listing(entry_line("prw-r--r--", "bx", "0", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "not a regular file"},
+      {listing(entry_line("-rw-r--r--", "TX", "5", "NODEDIFF.079")), "NODEDIFF.079", nullptr, "is encrypted"},
+      {listing(entry_line("lrwxrwxrwx", "bx", "5", "\x1b[2J/NODEDIFF.079")), "NODEDIFF.079", nullptr,
+       "?[2J/NODEDIFF.079 in X.ZIP is not a regular file"},
+      {listing(entry_line("-rw-r--r--", "tx", too_big, "NODEDIFF.079")), "NODEDIFF.079", nullptr,
+       "holds more than 512 MiB"},
+      {listing(regular(std::string(70000, 'd') + "/NODEDIFF.079")), "NODEDIFF.079", nullptr, "longer than"},
+  };
+  for (const Row& row : rows) {
+    for (size_t piece : {size_t{1}, size_t{7}, row.listing.size() + 1}) {
+      std::string member;
+      std::string problem = choose(row.listing, row.name, piece, &member);
+      if (row.member != nullptr) {
+        EXPECT_EQ(problem, "") << row.listing.substr(0, 300);
+        EXPECT_EQ(member, row.member) << row.listing.substr(0, 300);
+      } else {
+        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing.substr(0, 300);
+        EXPECT_EQ(problem.find('\n'), std::string::npos);
+      }
+    }
+  }
+}
+
+// arc's listing ("arc l") around its member lines.
+std::string arc_listing(const std::string& lines) {
+  return "Name          Length    Date     \n============  ========  =========\n" + lines +
+         "        ====  ========\nTotal      1     31443\n";
+}
+
+TEST(CompanionArcMember, ChoosesByTheListingIgnoringCase) {
+  const std::string too_big = std::to_string(kExtractedFileMax + 1);
+  const char* nodediff = "NODEDIFF.079";
+  struct Row {
+    std::string listing;
+    const char* name;
+    const char* member;   // the chosen one, or null when refused
+    const char* problem;  // a part of the refusal
+  } rows[] = {
+      {arc_listing("tqwnet.002       31443   2 Jan 26\n"), "TQWNET.002", "tqwnet.002", nullptr},
+      {arc_listing("README.TXT          12   2 Jan 26\nNODEDIFF.079     31443  12 Dec 25\n"), nodediff, nodediff,
+       nullptr},
+      {arc_listing("NODEDIFF.079     31443   2 Jan 26\nnodediff.079         5   2 Jan 26\n"), nodediff, nullptr,
+       "more than once"},
+      {arc_listing("NODEDIFF.079 " + too_big + "   2 Jan 26\n"), nodediff, nullptr, "holds more than 512 MiB"},
+      {arc_listing("NODEDIFF.079     31443   2 Jan\nNODEDIFF.079 x 2 Jan 26\n"), nodediff, nullptr, "is not in"},
+      {"File not found: X.ARC\n", nodediff, nullptr, "is not in"},
+      {arc_listing(std::string("NODEDIFF.079\0 7   2 Jan 26\n", 27)), nodediff, nullptr, "is not in"},
+  };
+  for (const Row& row : rows) {
+    for (size_t piece : {size_t{1}, row.listing.size() + 1}) {
+      std::string member;
+      std::string problem = choose(row.listing, row.name, piece, &member, true);
+      if (row.member != nullptr) {
+        EXPECT_EQ(problem, "") << row.listing;
+        EXPECT_EQ(member, row.member) << row.listing;
+      } else {
+        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing;
+      }
+    }
+  }
+}
+
+TEST(CompanionZipMember, PatternEscapesWildcardsAndALeadingDash) {
+  struct Row {
+    const char* member;
+    const char* pattern;
+  } rows[] = {
+      {"NODEDIFF.079", "NODEDIFF.079"},
+      {"week/79/NODEDIFF.079", "week/79/NODEDIFF.079"},
+      {"a*b/[x]/?.079", "a\\*b/\\[x\\]/\\?.079"},
+      {"dos\\NODEDIFF.079", "dos\\\\NODEDIFF.079"},
+      {"-d", "\\-d"},
+      {"x-d", "x-d"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(zip_member_pattern(row.member), row.pattern) << row.member;
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#include "companion/programs.h"
+
+#include "dos/path.h"
+
+namespace {
+
+// The variables through which unzip and zipinfo take options that change
+// what they write; the programs are run without them.
+constexpr const char* kOptionVariables[] = {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"};
+constexpr int kOptionVariableCount = sizeof kOptionVariables / sizeof kOptionVariables[0];
+
+}  // namespace
+
+std::string host_argument(const char* dos_path) {
+  char host[kHostPathSize];
+  platform_host_path(dos_path, host);
+  return host[0] == '-' ? std::string("./") + host : std::string(host);
+}
+
+PlatformChild* start_program(const char* program, const char* const* args, int count, std::string* why) {
+  PlatformChild* child = platform_start_reading(program, args, count, kOptionVariables, kOptionVariableCount);
+  if (child == nullptr) *why = std::string("cannot run ") + program + " (looked for along PATH): " + platform_error_text();
+  return child;
+}
