@@ -22,8 +22,9 @@ case "$triple" in
 esac
 options=(-L "/usr/$triple")
 # The name of the program's loader stands near the start of the file of a
-# dynamically linked one.
-if head -c 4096 "$program" | grep -aq '/lib.*/ld'; then
+# dynamically linked one. Programs are named by their full paths: a case
+# may run the program with a PATH of its own, which it hands on unchanged.
+if /usr/bin/head -c 4096 "$program" | /usr/bin/grep -aq '/lib.*/ld'; then
   options+=(-U LD_PRELOAD)
 fi
-exec "qemu-$cpu" "${options[@]}" "$program" "$@"
+exec "/usr/bin/qemu-$cpu" "${options[@]}" "$program" "$@"

@@ -378,8 +378,14 @@ std::vector<char*> argument_vector(const char* name, const char* const* args, in
 
 // Starts |program| (a host path from find_program) as |name| with the |count|
 // texts |args|. Returns the child's process id, or -1 when it could not be
-// started.
+// started. Whether the file may be run is asked first: where posix_spawn
+// cannot tell a failed start (under qemu-user it gives a child that ends
+// with status 127), the run still fails with the system's reason.
 pid_t spawn(const std::string& program, const char* name, const char* const* args, int count) {
+  if (access(program.c_str(), X_OK) != 0) {
+    run_failure = std::strerror(errno);
+    return -1;
+  }
   std::vector<char*> argv = argument_vector(name, args, count);
   pid_t pid;
   int error = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
