@@ -28,11 +28,12 @@ struct HostArguments {
 
 // Flushes standard output and standard error, so that what was printed so
 // far comes before the program's output, and makes the host's arguments.
-// Returns false when the command line is too long to be run.
-bool ready_to_run(const ProgramArgument* args, int count, HostArguments* host) {
+// Returns false when the command line, |length| characters as composed, is
+// too long to be run.
+bool ready_to_run(const ProgramArgument* args, int count, size_t length, HostArguments* host) {
   std::fflush(stdout);
   std::fflush(stderr);
-  if (command_line_length(args, count) > kCommandLineMax) return false;
+  if (length > kCommandLineMax) return false;
   host->forms.resize(count);
   host->texts.resize(count);
   for (int i = 0; i < count; ++i) {
@@ -104,19 +105,38 @@ void remove_all_under(const char* path) {
   }
 }
 
-}  // namespace
-
-int pack_list(const ArchiverChoice& choice, const char* archive_path, const char* list_path) {
-  const ProgramArgument args[] = {
-      {choice.pk_mode ? "oc a" : "aw", ArgumentKind::kWord},
-      {archive_path, ArgumentKind::kDosPath},
-      {list_path, ArgumentKind::kDosPath},
-  };
-  return run_program(choice.pk_mode ? choice.packer_name : "arc", args, 3);
+// Runs |name| with |args| as run_program does, the command line counted
+// as |length| characters: its length as composed, before a temporary
+// folder took the place of a directory.
+int run_program_counted(const char* name, const ProgramArgument* args, int count, size_t length) {
+  HostArguments host;
+  if (!ready_to_run(args, count, length, &host)) return command_line_too_long(name);
+  int status = platform_run(name, host.texts.data(), count);
+  return status == -1 ? cannot_run(name, platform_run_failure()) : status;
 }
 
-int unpack_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
-                const char* extension) {
+// The DOS path of the file |name| in the temporary folder |folder|.
+std::string in_folder(const std::string& folder, const char* name) { return folder + "\\" + name; }
+
+// Runs the packer on |list_path|, packing into |archive_path|, or with
+// |folder| into the archive of that name in the temporary folder |folder|.
+int run_packer(const ArchiverChoice& choice, const char* archive_path, const char* list_path,
+               const std::string* folder) {
+  std::string packed = folder ? in_folder(*folder, last_component(archive_path)) : archive_path;
+  const ProgramArgument args[] = {
+      {choice.pk_mode ? "oc a" : "aw", ArgumentKind::kWord},
+      {packed.c_str(), ArgumentKind::kDosPath},
+      {list_path, ArgumentKind::kDosPath},
+  };
+  const ProgramArgument composed[] = {args[0], {archive_path, ArgumentKind::kDosPath}, args[2]};
+  return run_program_counted(choice.pk_mode ? choice.packer_name : "arc", args, 3, command_line_length(composed, 3));
+}
+
+// Runs the unpacker as unpack_file says, or with |folder| so that it
+// writes the wanted file into the temporary folder |folder| instead of its
+// directory.
+int run_unpacker(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
+                 const char* extension, const std::string* folder) {
   if (dir == nullptr) dir = "";
   if (!archive_can_be_handed_over(archive_path)) return -1;
   char wanted[kPathRoom + 1];
@@ -126,17 +146,65 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
     const ProgramArgument args[] = {
         {"/r", ArgumentKind::kWord},
         {archive_path, ArgumentKind::kDosInput},
-        {dir, ArgumentKind::kDosPath},
+        {folder ? folder->c_str() : dir, ArgumentKind::kDosPath},
         {wanted, ArgumentKind::kWord},
     };
-    return run_program(choice.unpacker_name, args, 4);
+    const ProgramArgument composed[] = {args[0], args[1], {dir, ArgumentKind::kDosPath}, args[3]};
+    return run_program_counted(choice.unpacker_name, args, 4, command_line_length(composed, 4));
   }
+  std::string target = folder ? in_folder(*folder, last_component(wanted)) : wanted;
   const ProgramArgument args[] = {
       {"ew", ArgumentKind::kWord},
       {archive_path, ArgumentKind::kDosInput},
-      {wanted, ArgumentKind::kDosPath},
+      {target.c_str(), ArgumentKind::kDosPath},
   };
-  return run_program("arc", args, 3);
+  const ProgramArgument composed[] = {args[0], args[1], {wanted, ArgumentKind::kDosPath}};
+  return run_program_counted("arc", args, 3, command_line_length(composed, 3));
+}
+
+// How a program that ran ended, for a reason line: "exit code 1", or
+// "stopped by signal 9" for a status with the way it ended in its high byte.
+std::string ending(int status) {
+  constexpr int kCodeBits = 8;
+  constexpr int kCodeMask = 0xff;
+  if ((status >> kCodeBits) != 0) return "stopped by signal " + std::to_string(status & kCodeMask);
+  return "exit code " + std::to_string(status);
+}
+
+}  // namespace
+
+int pack_list(const ArchiverChoice& choice, const char* archive_path, const char* list_path) {
+  return run_packer(choice, archive_path, list_path, nullptr);
+}
+
+int unpack_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
+                const char* extension) {
+  return run_unpacker(choice, archive_path, dir, stem, extension, nullptr);
+}
+
+int make_archive_file(const ArchiverChoice& choice, const char* archive_path, const char* list_path) {
+  const char* packer = choice.pk_mode ? choice.packer_name : "arc";
+  const char* name = last_component(archive_path);
+  std::string folder;
+  if (!platform_create_temporary_folder(archive_path, &folder)) {
+    report_error("%s not made: no temporary folder beside it: %s", archive_path, platform_error_text().c_str());
+    return -1;
+  }
+  int status = -1;
+  if (!platform_copy_into_folder(archive_path, folder, name)) {
+    report_error("%s not made: cannot copy it to add to it: %s", archive_path, platform_error_text().c_str());
+  } else {
+    status = run_packer(choice, archive_path, list_path, &folder);
+    if (status > 0) report_error("%s not made: %s ended with %s", archive_path, packer, ending(status).c_str());
+    FolderTake taken = status == 0 ? platform_take_from_folder(folder, name, archive_path) : FolderTake::kMoved;
+    if (taken == FolderTake::kNotLeft) report_error("%s not made: %s left no archive %s", archive_path, packer, name);
+    if (taken == FolderTake::kNotMoved) {
+      report_error("%s not made: it cannot take its name: %s", archive_path, platform_error_text().c_str());
+    }
+    if (taken != FolderTake::kMoved) status = -1;
+  }
+  platform_remove_temporary_folder(folder);
+  return status;
 }
 
 int extract_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
@@ -144,15 +212,18 @@ int extract_file(const ArchiverChoice& choice, const char* archive_path, const c
   char path[kPathRoom + 1];
   compose_path(path, nullptr, dir, stem, extension);
   if (platform_name_kind(path) != NameKind::kAbsent) return -1;
-  int status = unpack_file(choice, archive_path, dir, stem, extension);
-  if (status == 0 && platform_name_kind(path) == NameKind::kRegularFile) return 0;
-  remove_all_under(path);
-  return status != 0 ? status : -1;
+  std::string folder;
+  if (!platform_create_temporary_folder(path, &folder)) {
+    report_error("cannot extract %s: no temporary folder beside it: %s", path, platform_error_text().c_str());
+    return -1;
+  }
+  int status = run_unpacker(choice, archive_path, dir, stem, extension, &folder);
+  if (status == 0 && platform_take_from_folder(folder, last_component(path), nullptr) != FolderTake::kMoved) status = -1;
+  platform_remove_temporary_folder(folder);
+  if (status != 0) remove_all_under(path);
+  return status;
 }
 
 int run_program(const char* name, const ProgramArgument* args, int count) {
-  HostArguments host;
-  if (!ready_to_run(args, count, &host)) return command_line_too_long(name);
-  int status = platform_run(name, host.texts.data(), count);
-  return status == -1 ? cannot_run(name, platform_run_failure()) : status;
+  return run_program_counted(name, args, count, command_line_length(args, count));
 }

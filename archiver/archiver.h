@@ -37,13 +37,28 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
 
 // Extracts the file named by |dir|, |stem| and |extension| from
 // |archive_path| as unpack_file does, but only into a name under which
-// nothing stands, in any case; otherwise nothing is run. When the unpacker
-// fails or cannot be run, or leaves something other than a regular file
-// under that name, whatever stands there afterwards is removed. Returns 0
-// when the unpacker succeeded and a regular file stands under the name, and
-// a non-zero status otherwise.
+// nothing stands, in any case; otherwise nothing is run. The unpacker
+// writes into a temporary folder of the tool's own beside that name (its
+// arguments name the folder where they would name the directory), and the
+// file is moved to its name only when the unpacker ended with 0 and left
+// that one regular file there, flushed to disk and with the permissions of
+// a new file; so a run stopped at any moment leaves nothing under the
+// name. The command line is counted as composed, without the folder. When
+// it fails, whatever stands under the name afterwards is removed. Returns
+// 0 when a regular file now stands under the name, a non-zero status
+// otherwise.
 int extract_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                  const char* extension);
+
+// Packs |list_path| into |archive_path| as pack_list does, but whole or not
+// at all: the packer works on an archive of that name in a temporary folder
+// beside it (a copy of the archive when there is one, so that the packer
+// adds to it as before), and the result replaces the archive only when the
+// packer ended with 0 and left that one regular file, flushed to disk and
+// with the permissions of a new file. A failed pack leaves the archive as
+// it was and writes one line that says why (report_error). Returns 0 when
+// the archive was made, else a non-zero status.
+int make_archive_file(const ArchiverChoice& choice, const char* archive_path, const char* list_path);
 
 // One argument of a program: a plain word, a DOS path, which the program
 // receives in the host's form, or the DOS path of a file to be read, which

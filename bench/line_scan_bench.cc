@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/checksum.h"
 #include "engine/line_scan.h"
 #include "engine/list_source.h"
 
@@ -60,5 +61,34 @@ void scan_in_spans(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWindow);
 }
 BENCHMARK(scan_in_spans)->Arg(1)->Arg(14)->Arg(1000);
+
+// The lines of each window found and checksummed, in spans of |range(0)|
+// lines (0: the whole window at once) as the run hands them to the output:
+// with |summed| in one walk, otherwise a scan and then a checksum of each
+// span, the two trips of the earlier code.
+void scan_and_checksum(benchmark::State& state, bool summed) {
+  std::string bytes = node_lines(kAllLines);
+  size_t span_lines = state.range(0) == 0 ? static_cast<size_t>(-1) : static_cast<size_t>(state.range(0));
+  size_t window = 0;
+  CrcStream checksum;
+  crc_stream_start(&checksum, 0);
+  for (auto _ : state) {
+    const char* data = bytes.data() + window;
+    size_t at = 0;
+    size_t lines = 1;
+    while (lines > 0) {
+      size_t length = scan_lines_before_zero(data + at, kWindow - at, kLineLimit, span_lines, false, &lines,
+                                             summed ? &checksum : nullptr);
+      if (!summed) crc_stream_add(&checksum, data + at, length);
+      at += length;
+    }
+    benchmark::DoNotOptimize(at);
+    window = (window + kWindow) % kAllLines;
+  }
+  benchmark::DoNotOptimize(crc_stream_value(&checksum));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kWindow);
+}
+BENCHMARK_CAPTURE(scan_and_checksum, one_walk, true)->Arg(0)->Arg(14)->Arg(1000);
+BENCHMARK_CAPTURE(scan_and_checksum, two_trips, false)->Arg(0)->Arg(14)->Arg(1000);
 
 }  // namespace

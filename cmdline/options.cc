@@ -1,11 +1,19 @@
 #include "cmdline/options.h"
 
-RunOptions options = {
-    "", "", "", "", options.new_dir, "NODELIST.", "NODEDIFF.", 0, 0, 0, 0, 0, "PKXARC", "PKARC",
-};
+#include "dos/day_names.h"
 
-void reset_options() {
-  options = RunOptions{
-      "", "", "", "", options.new_dir, "NODELIST.", "NODEDIFF.", 0, 0, 0, 0, 0, "PKXARC", "PKARC",
+namespace {
+
+// The settings before any switch: every default written once.
+RunOptions defaults() {
+  return RunOptions{
+      "", "", "", "", options.new_dir, "NODELIST.", "NODEDIFF.", 0, 0, 0, 0, 0, kArchiveLetter, kDefaultUnpacker,
+      kDefaultPacker,
   };
 }
+
+}  // namespace
+
+RunOptions options = defaults();
+
+void reset_options() { options = defaults(); }

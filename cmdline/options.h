@@ -23,21 +23,31 @@ struct RunOptions {
   int16_t kill_extracted;  // 1: delete the files the run extracted
   int16_t clean_old;       // 1: delete every consumed old file and its archive
   int16_t bridge;          // 1: carry the chain of difference files across Fridays without one
-  // The unpacker's program name, "PKXARC" by default. Points into the /PK
-  // argument itself when the whole value names it; never owned by options.
+  // The letter that marks a day's archive in place of the first character
+  // of its extension: kArchiveLetter ("A"), with /ZIP kZipArchiveLetter.
+  char archive_letter;
+  // The unpacker's program name, kDefaultUnpacker by default. Points into
+  // the /PK argument itself when the whole value names it, or is
+  // kCompanionProgram after /ZIP; never owned by options.
   const char* unpacker_name;
-  // The packer's program name, "PKARC" by default. Points into the /PK
-  // argument behind its first comma; never owned by options.
+  // The packer's program name, kDefaultPacker by default. Points into the
+  // /PK argument behind its first comma, or is kCompanionProgram after
+  // /ZIP; never owned by options.
   const char* packer_name;
 };
+
+// The default program names. A name still pointing at one of them was not
+// given with /PK.
+inline constexpr char kDefaultUnpacker[] = "PKXARC";
+inline constexpr char kDefaultPacker[] = "PKARC";
 
 // The process-wide settings. They hold their defaults before any switch is
 // applied, reset_options() or not.
 extern RunOptions options;
 
 // Puts every setting of options back to its default: empty directories,
-// archive_dir referring to new_dir, the two default stems, all flags 0 and
-// the names PKXARC and PKARC.
+// archive_dir referring to new_dir, the two default stems, all flags 0, the
+// archive letter A and the names PKXARC and PKARC.
 void reset_options();
 
 #endif  // TOLVANE_CMDLINE_OPTIONS_H_

@@ -6,6 +6,8 @@
 
 #include "cmdline/options.h"
 #include "cmdline/paths.h"
+#include "diag/report.h"
+#include "dos/day_names.h"
 #include "dos/path.h"
 
 namespace {
@@ -33,6 +35,15 @@ void apply_pk_value(const char* value) {
   }
 }
 
+// ZIP archives: their letter, and the companion in place of each program
+// that /PK has not named, before or after this switch.
+void apply_zip() {
+  options.archive_letter = kZipArchiveLetter;
+  options.pk_mode = 1;
+  if (options.unpacker_name == kDefaultUnpacker) options.unpacker_name = kCompanionProgram;
+  if (options.packer_name == kDefaultPacker) options.packer_name = kCompanionProgram;
+}
+
 void apply_archive(const char* value) {
   options.make_archive = 1;
   if (value == nullptr) return;
@@ -55,7 +66,7 @@ const SwitchEntry switch_table[] = {
     {"ARCHIVE", 1, kArchiveSwitch}, {"BRIDGE", 1, kBridgeSwitch}, {"CLEAN", 1, kCleanSwitch},
     {"EDIT", 1, kEditSwitch},       {"KILL", 1, kKillSwitch},     {"NEW", 1, kNewSwitch},
     {"OLD", 1, kOldSwitch},         {"PK", 1, kPkSwitch},         {"X", 1, kPkSwitch},
-    {nullptr, 0, kNoSwitch},
+    {"ZIP", 1, kZipSwitch},         {nullptr, 0, kNoSwitch},
 };
 
 int16_t parse_switch(const char* argument, const SwitchEntry* table, const char** value) {
@@ -116,32 +127,34 @@ bool apply_switch(const char* argument) {
     case kPkSwitch:
       apply_pk_value(value);
       return true;
+    case kZipSwitch:
+      apply_zip();
+      return true;
     default:
       return false;
   }
 }
 
 void write_usage(std::FILE* stream) {
-  static const char* const kText[17] = {
-      "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n",
-      "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n",
-      "    <spec> is one of:\n",
-      "        <name_stem>.                (note period following <name_stem>)\n",
-      "        <path>                      or\n",
-      "        <path>\\<name_stem>.\n",
-      "    /EDIT    -- location and/or stem name of edit difference file\n",
-      "    /OLD     -- location and/or stem name of old nodelist file\n",
-      "    /NEW     -- location and/or stem name of new nodelist file\n",
-      "    /ARCHIVE -- pack output into <list_name>.Ann\n",
-      "    /KILL    -- delete any files unpcacked from archives\n",
-      "    /CLEAN   -- delete all old files found (if no errors)\n",
-      "    /BRIDGE  -- carry edit files across weeks that have none\n",
-      "    /PK      -- use Vorlanz' archive utilities\n",
-      "       <pkx> -- optional alias for PKXARC\n",
-      "       <pka> -- optional alias for PKARC\n\n",
-      "Switch names may be abbreviated to as few as one character.\n",
-  };
-  fprintf(stream, "\n\n%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s", kText[0], kText[1], kText[2], kText[3],
-          kText[4], kText[5], kText[6], kText[7], kText[8], kText[9], kText[10], kText[11],
-          kText[12], kText[13], kText[14], kText[15], kText[16]);
+  // One text, written in one formatted write after two empty lines.
+  static const char kText[] =
+      "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n"
+      "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n"
+      "    <spec> is one of:\n"
+      "        <name_stem>.                (note period following <name_stem>)\n"
+      "        <path>                      or\n"
+      "        <path>\\<name_stem>.\n"
+      "    /EDIT    -- location and/or stem name of edit difference file\n"
+      "    /OLD     -- location and/or stem name of old nodelist file\n"
+      "    /NEW     -- location and/or stem name of new nodelist file\n"
+      "    /ARCHIVE -- pack output into <list_name>.Ann\n"
+      "    /KILL    -- delete any files unpcacked from archives\n"
+      "    /CLEAN   -- delete all old files found (if no errors)\n"
+      "    /BRIDGE  -- carry edit files across weeks that have none\n"
+      "    /ZIP     -- archives are ZIP (<name>.Znn), through tolvane-archiver\n"
+      "    /PK      -- use Vorlanz' archive utilities\n"
+      "       <pkx> -- optional alias for PKXARC\n"
+      "       <pka> -- optional alias for PKARC\n\n"
+      "Switch names may be abbreviated to as few as one character.\n";
+  fprintf(stream, "\n\n%s", kText);
 }

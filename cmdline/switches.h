@@ -18,6 +18,7 @@ enum SwitchCode : int16_t {
   kNewSwitch = 'N',
   kOldSwitch = 'O',
   kPkSwitch = 'X',
+  kZipSwitch = 'Z',
 };
 
 // One row of a switch table. The end row has a null name and the code -1.
@@ -28,8 +29,8 @@ struct SwitchEntry {
 };
 
 // The tool's switches in the order that decides which row wins: ARCHIVE,
-// BRIDGE, CLEAN, EDIT, KILL, NEW, OLD, PK and X (PK and X share one code), then the
-// end row.
+// BRIDGE, CLEAN, EDIT, KILL, NEW, OLD, PK and X (PK and X share one code),
+// ZIP, then the end row.
 extern const SwitchEntry switch_table[];
 
 // Splits |argument| (slash or hyphen, name, optionally "=" and a value),
@@ -47,7 +48,10 @@ int16_t parse_switch(const char* argument, const SwitchEntry* table, const char*
 int16_t lookup_switch(const char* name, const SwitchEntry* table);
 
 // Parses |argument| against switch_table and applies it to options: flags,
-// path values through apply_path_spec, and the /PK program names. Returns
+// path values through apply_path_spec, the /PK program names, and /ZIP
+// (the archive letter Z, pk_mode, and the companion as the unpacker and
+// the packer that /PK does not name, in either order; a value is ignored).
+// Returns
 // true when the switch was applied, false for an argument that names no
 // switch; the caller then writes the usage screen and ends the run. Never
 // ends the process. |argument| must outlive the run: the /PK names may point

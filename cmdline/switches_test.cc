@@ -28,7 +28,8 @@ TEST(SwitchLookup, AbbreviationsSelectOneRow) {
       {"K", kKillSwitch}, {"KILL", kKillSwitch}, {"N", kNewSwitch}, {"NEW", kNewSwitch},
       {"O", kOldSwitch}, {"OL", kOldSwitch}, {"OLD", kOldSwitch}, {"OLDER", kNoSwitch},
       {"P", kPkSwitch}, {"PK", kPkSwitch}, {"PKX", kNoSwitch}, {"X", kPkSwitch},
-      {"XY", kNoSwitch}, {"", kNoSwitch}, {"Z", kNoSwitch}, {"old", kNoSwitch},
+      {"XY", kNoSwitch}, {"", kNoSwitch}, {"Z", kZipSwitch}, {"ZI", kZipSwitch},
+      {"ZIP", kZipSwitch}, {"ZIPS", kNoSwitch}, {"ZAP", kNoSwitch}, {"old", kNoSwitch},
       {"OLX", kNoSwitch}, {"EX", kNoSwitch},
   };
   for (const LookupCase& c : cases) {
@@ -73,6 +74,8 @@ TEST(SwitchParse, SplitsNameAndValue) {
       {"/XY", kNoSwitch, nullptr},
       {"/pk=MyX,MyA", kPkSwitch, "MyX,MyA"},
       {"/KILL=YES", kKillSwitch, "YES"},
+      {"-zip", kZipSwitch, nullptr},
+      {"/Z=YES", kZipSwitch, "YES"},
       {"\\OLD=X", kNoSwitch, "\\OLD=X"},
   };
   for (const ParseCase& c : cases) {
@@ -127,6 +130,7 @@ std::string changed_settings() {
   flag("kill_extracted", options.kill_extracted);
   flag("clean_old", options.clean_old);
   flag("bridge", options.bridge);
+  if (options.archive_letter != 'A') out += std::string("archive_letter=") + options.archive_letter + " ";
   text("unpacker_name", options.unpacker_name, "PKXARC");
   text("packer_name", options.packer_name, "PKARC");
   if (!out.empty()) out.pop_back();
@@ -176,6 +180,25 @@ TEST(SwitchApply, CommandLinesSetOptions) {
        "pk_mode=1 make_archive=1 unpacker_name= packer_name=NEWA",
        ""},
       {{"/KILL=YES"}, 1, "kill_extracted=1", ""},
+      // /ZIP: the letter Z and the companion for each program /PK does not
+      // name, in either order; it asks for no archive by itself.
+      {{"/ZIP"}, 1, "pk_mode=1 archive_letter=Z unpacker_name=tolvane-archiver packer_name=tolvane-archiver", ""},
+      {{"-z=YES"}, 1, "pk_mode=1 archive_letter=Z unpacker_name=tolvane-archiver packer_name=tolvane-archiver", ""},
+      {{"/Z", "/PK"}, 2, "pk_mode=1 archive_letter=Z unpacker_name=tolvane-archiver packer_name=tolvane-archiver",
+       ""},
+      {{"/ZIP", "/PK=MYX"}, 2, "pk_mode=1 archive_letter=Z unpacker_name=MYX packer_name=tolvane-archiver", ""},
+      {{"/PK=MYX", "/ZIP"}, 2, "pk_mode=1 archive_letter=Z unpacker_name=MYX packer_name=tolvane-archiver", ""},
+      {{"/PK=,MYA", "/ZIP"}, 2, "pk_mode=1 make_archive=1 archive_letter=Z unpacker_name= packer_name=MYA", ""},
+      {{"/ZIP", "/PK=MYX,MYA"},
+       2,
+       "pk_mode=1 make_archive=1 archive_letter=Z unpacker_name=MYX packer_name=MYA",
+       ""},
+      {{"/PK=PKXARC", "/ZIP"}, 2, "pk_mode=1 archive_letter=Z packer_name=tolvane-archiver", ""},
+      {{"/ZIP", "/ARCHIVE", "/CLEAN"},
+       3,
+       "pk_mode=1 make_archive=1 clean_old=1 archive_letter=Z unpacker_name=tolvane-archiver "
+       "packer_name=tolvane-archiver",
+       ""},
       {{"/C=NO"}, 1, "clean_old=1", ""},
       {{"/B"}, 1, "bridge=1", ""},
       {{"-bridge", "/CL", "/K"}, 3, "kill_extracted=1 clean_old=1 bridge=1", ""},
@@ -256,6 +279,7 @@ TEST(SwitchApply, ResetRestoresDefaults) {
   ASSERT_TRUE(apply_switch("/EDIT=C:\\D\\X."));
   ASSERT_TRUE(apply_switch("/KILL"));
   ASSERT_TRUE(apply_switch("/CLEAN"));
+  ASSERT_TRUE(apply_switch("/ZIP"));
   ASSERT_NE(changed_settings(), "");
   reset_options();
   EXPECT_EQ(changed_settings(), "");

@@ -12,9 +12,6 @@ namespace {
 constexpr size_t kHeadLength = 4;
 constexpr unsigned char kArcMark = 26;
 
-// Networks publish their ZIP archives with "Z" in place of the "A".
-constexpr char kZipArchiveLetter = 'Z';
-
 }  // namespace
 
 ArchiveKind sniff_archive(const unsigned char* head, size_t length) {
@@ -24,13 +21,16 @@ ArchiveKind sniff_archive(const unsigned char* head, size_t length) {
   return ArchiveKind::kUnknown;
 }
 
-ArchiveKind archive_kind(const char* archive) {
+std::string read_archive_kind(const char* archive, ArchiveKind* kind) {
   std::FILE* in = platform_open(archive, "rb");
-  if (in == nullptr) return ArchiveKind::kUnknown;
+  if (in == nullptr) return std::string("cannot read ") + archive + ": " + platform_error_text();
   unsigned char head[kHeadLength];
   size_t got = std::fread(head, 1, sizeof head, in);
+  bool failed = std::ferror(in) != 0;
+  std::string why = failed ? std::string("cannot read ") + archive + ": " + platform_error_text() : std::string();
   std::fclose(in);
-  return sniff_archive(head, got);
+  *kind = sniff_archive(head, got);
+  return why;
 }
 
 bool find_companion_archive(const char* archive, char* found) {

@@ -4,6 +4,7 @@
 #define TOLVANE_COMPANION_ARCHIVE_FILE_H_
 
 #include <cstddef>
+#include <string>
 
 // What the first bytes of an archive say it is.
 enum class ArchiveKind { kZip, kEmptyZip, kArc, kUnknown };
@@ -14,8 +15,10 @@ enum class ArchiveKind { kZip, kEmptyZip, kArc, kUnknown };
 ArchiveKind sniff_archive(const unsigned char* head, size_t length);
 
 // Reads up to the first 4 bytes of the file |archive| (a DOS path) and
-// judges them; a file that cannot be opened is unknown.
-ArchiveKind archive_kind(const char* archive);
+// judges them into |kind|. Returns an empty text, or when the file cannot
+// be read "cannot read ARCHIVE: " and the system's reason ("Permission
+// denied").
+std::string read_archive_kind(const char* archive, ArchiveKind* kind);
 
 // Finds the archive that |archive| (a DOS path, at most 64 characters) names
 // the way the tool finds its own files; when it is absent, the same name

@@ -6,22 +6,23 @@
 #include "companion/extract.h"
 #include "companion/pack.h"
 #include "diag/report.h"
+#include "platform/platform.h"
 
 namespace {
-
-constexpr const char kProgramName[] = "tolvane-archiver";
 
 constexpr const char kUsageText[] =
     "usage: tolvane-archiver /r ARCHIVE DIR NAME\n"
     "       tolvane-archiver \"oc a\" ARCHIVE LIST\n"
     "\n"
     "Extracts the file NAME from ARCHIVE into the directory DIR (empty: the\n"
-    "current one), or packs the file LIST into the ARC archive ARCHIVE. A ZIP\n"
-    "archive is read with unzip, an ARC archive with arc. When ARCHIVE is\n"
-    "missing, the same name with Z as the first character of its extension is\n"
-    "used (NODEDIFF.Z79 for NODEDIFF.A79). It is the unpacker and packer of\n"
-    "tolvane's /PK switch:\n"
+    "current one), or packs the file LIST into ARCHIVE: a ZIP archive made with\n"
+    "zip when its extension starts with Z (NODELIST.Z79), an ARC archive made\n"
+    "with arc otherwise. A ZIP archive is read with unzip, an ARC archive with\n"
+    "arc. When ARCHIVE is missing, the same name with Z as the first character\n"
+    "of its extension is used (NODEDIFF.Z79 for NODEDIFF.A79). It is the\n"
+    "unpacker and packer of tolvane's /ZIP switch, and of /PK when named there:\n"
     "\n"
+    "    tolvane /ZIP ...\n"
     "    tolvane /PK=tolvane-archiver,tolvane-archiver ...\n";
 
 void report(const std::string& why) {
@@ -39,14 +40,14 @@ int run_companion_job(const CompanionRequest& request) {
 }
 
 int companion_main(int count, const char* const* args) {
-  set_program_name(kProgramName);
+  set_program_name(kCompanionProgram);
   CompanionRequest request = parse_companion_arguments(count, args);
   if (request.job == CompanionJob::kHelp) {
     std::fputs(kUsageText, stdout);
     return kCompanionDone;
   }
   if (request.job == CompanionJob::kVersion) {
-    write_version(stdout, kProgramName);
+    write_version(stdout, kCompanionProgram);
     return kCompanionDone;
   }
   if (request.job == CompanionJob::kWrongArguments) {
@@ -58,5 +59,8 @@ int companion_main(int count, const char* const* args) {
     report(problem);
     return kCompanionBadUsage;
   }
+  // A temporary that a stopped extraction leaves is removed on the way out
+  // where the signal can be caught, and by the next extraction otherwise.
+  platform_remove_temporaries_on_signals();
   return run_companion_job(request);
 }

@@ -1,13 +1,14 @@
-// tolvane-archiver: the unpacker and packer that tolvane runs through /PK,
-// so that lists and difference files published as ZIP archives (".Znn")
-// are read like those in ARC archives (".Ann").
+// tolvane-archiver: the unpacker and packer that tolvane runs under /ZIP,
+// or when /PK names it, so that lists and difference files published as
+// ZIP archives (".Znn") are read and made like those in ARC archives
+// (".Ann").
 //
 // It speaks the two command lines of /PK:
 //   /r ARCHIVE DIR NAME     extract NAME from ARCHIVE into DIR
-//   "oc a" ARCHIVE LIST     pack LIST into the ARC archive ARCHIVE
-// ZIP archives are read with Info-ZIP unzip, ARC archives are read and made
-// with arc, each run by the tool's own archiver calls. Nothing but DIR\NAME
-// is ever written by an extraction.
+//   "oc a" ARCHIVE LIST     pack LIST into ARCHIVE
+// ZIP archives are read with Info-ZIP unzip and made with zip, ARC archives
+// are read and made with arc. Nothing but DIR\NAME is ever written by an
+// extraction, nothing but ARCHIVE by packing.
 //
 // The pieces: request.h (the command line), archive_file.h (finding the
 // archive and its kind), listing.h and member_choice.h (reading the

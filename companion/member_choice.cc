@@ -14,12 +14,43 @@ namespace {
 constexpr size_t kZipNameMax = 0xffff;
 constexpr size_t kListingFieldsRoom = 256;
 
+// The most of an unknown line that a message shows.
+constexpr size_t kShownLineMax = 60;
+
 // Takes one whole listing line into |choice|.
 void take_line(MemberChoice* choice, const std::string& line) {
   ArchiveEntry entry;
-  if (!(choice->arc ? parse_arc_entry(line, &entry) : parse_zip_entry(line, &entry))) return;
+  unsigned long long count = 0;
+  switch (read_listing_line(line, choice->arc, &entry, &count)) {
+    case ListingLine::kMember:
+      ++choice->members;
+      break;
+    case ListingLine::kCount:
+      choice->counted = true;
+      choice->count = count;
+      return;
+    case ListingLine::kFrame:
+      return;
+    case ListingLine::kUnknown:
+      if (!choice->any_unknown) choice->unknown = line.substr(0, kShownLineMax);
+      choice->any_unknown = true;
+      return;
+  }
   if (!equal_ignoring_case(last_component(entry.name.c_str()), choice->wanted.c_str())) return;
   if (choice->matches++ == 0) choice->first = entry;
+}
+
+// Why the listing cannot be read whole, or "".
+std::string listing_problem(const MemberChoice& choice, const char* archive) {
+  std::string listing = std::string("the listing of ") + archive;
+  if (choice.overlong) return listing + " has a line longer than a member's";
+  if (choice.any_unknown) return listing + " has a line of no known form: " + shown_text(choice.unknown);
+  if (!choice.counted) return listing + " does not say how many members it holds";
+  if (choice.count != choice.members) {
+    return listing + " says " + std::to_string(choice.count) + " members but shows " +
+           std::to_string(choice.members);
+  }
+  return std::string();
 }
 
 }  // namespace
@@ -30,6 +61,10 @@ MemberChoice start_member_choice(const char* name, bool arc) {
   choice.wanted = name;
   choice.matches = 0;
   choice.first = ArchiveEntry{std::string(), false, false, 0};
+  choice.members = 0;
+  choice.counted = false;
+  choice.count = 0;
+  choice.any_unknown = false;
   choice.overlong = false;
   return choice;
 }
@@ -58,7 +93,8 @@ void end_listing(MemberChoice* choice) {
 
 std::string member_choice_problem(const MemberChoice& choice, const char* archive) {
   const std::string& wanted = choice.wanted;
-  if (choice.overlong) return std::string("the listing of ") + archive + " has a line longer than a member's";
+  std::string problem = listing_problem(choice, archive);
+  if (!problem.empty()) return problem;
   if (choice.matches == 0) return wanted + " is not in " + archive;
   if (choice.matches > 1) {
     return std::string(archive) + " holds " + wanted + " more than once (ignoring case, in any folder)";

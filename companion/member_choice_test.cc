@@ -17,10 +17,21 @@ std::string entry_line(const char* mode, const char* kind, const std::string& si
 
 std::string regular(const std::string& name) { return entry_line("-rw-r--r--", "tx", "33324", name); }
 
-// A listing as unzip writes it around its member lines.
-std::string listing(const std::string& lines) {
-  return "Archive:  x.zip\nZip file size: 11012 bytes, number of entries: 1\n" + lines +
-         "1 file, 33324 bytes uncompressed, 10842 bytes compressed:  67.5%\n";
+// The number of lines in |lines|.
+int line_count(const std::string& lines) { return static_cast<int>(std::count(lines.begin(), lines.end(), '\n')); }
+
+// A listing as unzip writes it around its member lines, stating |count|
+// members (by default as many as there are lines).
+std::string listing(const std::string& lines, int count = -1) {
+  std::string stated = std::to_string(count < 0 ? line_count(lines) : count);
+  return "Archive:  x.zip\nZip file size: 11012 bytes, number of entries: " + stated + "\n" + lines + stated +
+         " files, 33324 bytes uncompressed, 10842 bytes compressed:  67.5%\n";
+}
+
+// A member line as unzip shows it for an archive made on VMS with full
+// access for all: the protection is so long that no version follows it.
+std::string vms(const std::string& name) {
+  return "RWED,RWED,RWED  vms    33324 tx defX 26-Apr-02 22:02 " + name + "\n";
 }
 
 // The verdict on |text| fed in pieces of |piece| bytes.
@@ -48,14 +59,25 @@ TEST(CompanionZipMember, TakesOnlyOneRegularUnencryptedMemberWithinTheLimit) {
       {listing(regular("readme.txt") + regular("week/79/NodeDiff.079")), "NODEDIFF.079", "week/79/NodeDiff.079",
        nullptr},
       {listing(regular("dos\\NODEDIFF.079")), "NODEDIFF.079", "dos\\NODEDIFF.079", nullptr},
-      {"Archive:  x.zip\r\n" + regular("NODEDIFF.079 ").substr(0, regular("NODEDIFF.079 ").size() - 2) + "\r",
+      {"Archive:  x.zip\r\nZip file size: 11012 bytes, number of entries: 1\r\n" +
+           regular("NODEDIFF.079 ").substr(0, regular("NODEDIFF.079 ").size() - 2) + "\r",
        "NODEDIFF.079", "NODEDIFF.079", nullptr},
       {listing(entry_line("-rw-r--r--", "tx", std::to_string(kExtractedFileMax), "NODEDIFF.079")), "NODEDIFF.079",
        "NODEDIFF.079", nullptr},
       {listing(regular("NODEDIFF.179") + regular("XNODEDIFF.079") + regular("NODEDIFF.079/")), "NODEDIFF.079",
        nullptr, "NODEDIFF.079 is not in X.ZIP"},
-      {"", "NODEDIFF.079", nullptr, "is not in"},
-      {"NODEDIFF.079\n", "NODEDIFF.079", nullptr, "is not in"},
+      {"", "NODEDIFF.079", nullptr, "does not say how many members"},
+      {"NODEDIFF.079\n", "NODEDIFF.079", nullptr, "the listing of X.ZIP has a line of no known form: NODEDIFF.079"},
+      // A line that cannot be read could hide a second member of the name,
+      // which unzip would write joined to the first: the archive is refused.
+      {listing(regular("NODEDIFF.079") + "RWED,RWED,RWED  vms tx defX 26-Apr-02 22:02 NODEDIFF.079\n"),
+       "NODEDIFF.079", nullptr, "has a line of no known form: RWED,RWED,RWED  vms tx"},
+      {listing(regular("NODEDIFF.079"), 2), "NODEDIFF.079", nullptr, "says 2 members but shows 1"},
+      {listing(regular("NODEDIFF.079"), 0), "NODEDIFF.079", nullptr, "says 0 members but shows 1"},
+      {listing(vms("NODEDIFF.079")), "NODEDIFF.079", "NODEDIFF.079", nullptr},
+      {listing(regular("README") + vms("nl/NODEDIFF.079")), "NODEDIFF.079", "nl/NODEDIFF.079", nullptr},
+      {listing(regular("NODEDIFF.079") + vms("NODEDIFF.079")), "NODEDIFF.079", nullptr, "more than once"},
+      {listing(vms("NODEDIFF.079") + vms("nodediff.079")), "NODEDIFF.079", nullptr, "more than once"},
       {listing(regular("NODEDIFF.079") + regular("NODEDIFF.079")), "NODEDIFF.079", nullptr, "more than once"},
       {listing(regular("NODEDIFF.079") + regular("nodediff.079")), "NODEDIFF.079", nullptr, "more than once"},
       {listing(regular("NODEDIFF.079") + regular("old/week/NodeDiff.079")), "NODEDIFF.079", nullptr,
@@ -86,10 +108,12 @@ TEST(CompanionZipMember, TakesOnlyOneRegularUnencryptedMemberWithinTheLimit) {
   }
 }
 
-// arc's listing ("arc l") around its member lines.
-std::string arc_listing(const std::string& lines) {
+// arc's listing ("arc l") around its member lines, stating |count|
+// members (by default as many as there are lines).
+std::string arc_listing(const std::string& lines, int count = -1) {
+  std::string stated = std::to_string(count < 0 ? line_count(lines) : count);
   return "Name          Length    Date     \n============  ========  =========\n" + lines +
-         "        ====  ========\nTotal      1     31443\n";
+         "        ====  ========\nTotal      " + stated + "     31443\n";
 }
 
 TEST(CompanionArcMember, ChoosesByTheListingIgnoringCase) {
@@ -107,9 +131,17 @@ TEST(CompanionArcMember, ChoosesByTheListingIgnoringCase) {
       {arc_listing("NODEDIFF.079     31443   2 Jan 26\nnodediff.079         5   2 Jan 26\n"), nodediff, nullptr,
        "more than once"},
       {arc_listing("NODEDIFF.079 " + too_big + "   2 Jan 26\n"), nodediff, nullptr, "holds more than 512 MiB"},
-      {arc_listing("NODEDIFF.079     31443   2 Jan\nNODEDIFF.079 x 2 Jan 26\n"), nodediff, nullptr, "is not in"},
-      {"File not found: X.ARC\n", nodediff, nullptr, "is not in"},
-      {arc_listing(std::string("NODEDIFF.079\0 7   2 Jan 26\n", 27)), nodediff, nullptr, "is not in"},
+      {arc_listing("NODEDIFF.079     31443   2 Jan\nNODEDIFF.079 x 2 Jan 26\n", 0), nodediff, nullptr,
+       "has a line of no known form: NODEDIFF.079     31443   2 Jan"},
+      {"File not found: X.ARC\n", nodediff, nullptr, "has a line of no known form: File not found"},
+      {arc_listing(std::string("NODEDIFF.079\0 7   2 Jan 26\n", 27), 0), nodediff, nullptr, "no known form"},
+      // arc shows a month out of range (0, 13 to 15) as "???".
+      {arc_listing("NODEDIFF.079         7  17 ??? 26\n"), nodediff, nodediff, nullptr},
+      {arc_listing("NODEDIFF.079     31443   2 Jan 26\nNODEDIFF.079         7  17 ??? 26\n"), nodediff, nullptr,
+       "more than once"},
+      {arc_listing("NODEDIFF.079     31443   2 Jan 26\n", 2), nodediff, nullptr, "says 2 members but shows 1"},
+      {arc_listing("NODEDIFF.079     31443   2 Jan 26\n") + "arc: something odd\n", nodediff, nullptr,
+       "no known form: arc: something odd"},
   };
   for (const Row& row : rows) {
     for (size_t piece : {size_t{1}, row.listing.size() + 1}) {

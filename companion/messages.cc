@@ -14,11 +14,13 @@ bool is_control(char c) {
   return byte < kFirstPrintable || byte == kDelete;
 }
 
-std::string member_in(const std::string& member, const char* archive) {
-  std::string shown = member;
+std::string shown_text(const std::string& text) {
+  std::string shown = text;
   std::replace_if(shown.begin(), shown.end(), is_control, '?');
-  return shown + " in " + archive;
+  return shown;
 }
+
+std::string member_in(const std::string& member, const char* archive) { return shown_text(member) + " in " + archive; }
 
 std::string run_failure(const char* program, int status) {
   if (status == -1) return std::string("cannot run ") + program;

@@ -13,6 +13,9 @@ bool is_control(char c);
 // stays one line and sends nothing to the terminal.
 std::string member_in(const std::string& member, const char* archive);
 
+// |text| with its control characters shown as "?", for a message.
+std::string shown_text(const std::string& text);
+
 // Why |program| did not succeed, by the status platform_finish_reading
 // gives: "cannot run PROGRAM" for -1, else "PROGRAM ended with status N".
 std::string run_failure(const char* program, int status);

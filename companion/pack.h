@@ -1,4 +1,6 @@
-// The packing job: the new list packed into its archive.
+// The packing job: the new list packed into its archive, a ZIP archive
+// when the archive's extension starts with the ZIP archive letter, an ARC
+// archive otherwise.
 #ifndef TOLVANE_COMPANION_PACK_H_
 #define TOLVANE_COMPANION_PACK_H_
 
@@ -6,9 +8,18 @@
 
 #include "companion/request.h"
 
-// Packs LIST into ARCHIVE with "arc aw", found along PATH only; what arc
-// prints is passed on to standard output. Returns an empty text when arc
-// ended with status 0 and ARCHIVE is there, else a one-line reason.
+// True when the DOS path |archive| names a ZIP archive: its extension has
+// three characters, the first of them kZipArchiveLetter in either case
+// (NODELIST.Z46).
+bool names_zip_archive(const char* archive);
+
+// Packs LIST into ARCHIVE. A ZIP archive is made with Info-ZIP zip, found
+// along PATH only and run without its environment options: LIST alone, as
+// one member under its own file name without folders or extra attributes,
+// written to a pipe and from there into a temporary file that takes the
+// name ARCHIVE once zip ended with status 0. An ARC archive is made with
+// "arc aw", whose messages are passed on to standard output. Returns an
+// empty text when the archive is then there, else a one-line reason.
 std::string pack_requested_list(const CompanionRequest& request);
 
 #endif  // TOLVANE_COMPANION_PACK_H_

@@ -4,9 +4,9 @@
 
 namespace {
 
-// The variables through which unzip and zipinfo take options that change
-// what they write; the programs are run without them.
-constexpr const char* kOptionVariables[] = {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"};
+// The variables through which unzip, zipinfo and zip take options that
+// change what they write; the programs are run without them.
+constexpr const char* kOptionVariables[] = {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT", "ZIP", "ZIPOPT"};
 constexpr int kOptionVariableCount = sizeof kOptionVariables / sizeof kOptionVariables[0];
 
 }  // namespace

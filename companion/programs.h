@@ -1,5 +1,5 @@
-// Running the archivers the companion leaves the work to: unzip and arc,
-// each found along PATH only and reading nothing from the terminal.
+// Running the archivers the companion leaves the work to: unzip, zip and
+// arc, each found along PATH only and reading nothing from the terminal.
 #ifndef TOLVANE_COMPANION_PROGRAMS_H_
 #define TOLVANE_COMPANION_PROGRAMS_H_
 
@@ -10,6 +10,7 @@
 
 // The program names.
 constexpr char kUnzip[] = "unzip";
+constexpr char kZip[] = "zip";
 constexpr char kArc[] = "arc";
 
 // A program's output flows through one buffer of this size.
@@ -20,8 +21,8 @@ constexpr size_t kCopyBufferSize = 64 * 1024;
 std::string host_argument(const char* dos_path);
 
 // Starts |program| with the |count| texts |args| apart from the tool (see
-// platform_start_reading), without the settings through which unzip and
-// zipinfo take options from the environment. Returns the child to read
+// platform_start_reading), without the settings through which unzip,
+// zipinfo and zip take options from the environment. Returns the child to read
 // from, or null with |why| set to a one-line reason when it cannot be run.
 PlatformChild* start_program(const char* program, const char* const* args, int count, std::string* why);
 

@@ -11,6 +11,10 @@
 constexpr char kVersionMajor[] = "4";
 constexpr char kVersionMinor[] = "00";
 
+// The companion archiver's program name: how its messages start, and the
+// unpacker and packer that /ZIP names.
+inline constexpr char kCompanionProgram[] = "tolvane-archiver";
+
 // Writes the line that names |program| and its version to |stream|:
 // "<program> -- Version 4.00\n".
 void write_version(std::FILE* stream, const char* program);

@@ -18,15 +18,17 @@ void format_day_extension(char* out, int day);
 void format_probe_extension(char* out, int day);
 
 // The letter that marks a day's archive in place of the first character of
-// the extension.
+// the extension, and the one that networks publishing ZIP archives use.
 constexpr char kArchiveLetter = 'A';
+constexpr char kZipArchiveLetter = 'Z';
 
 // Turns |path|, a name or an extension text whose last three characters are
 // a day's extension (the day text or the probe), into the name of that day's
-// archive by putting |letter| in place of the extension's first character:
-// NODELIST.072 and NODELIST.?72 both become NODELIST.A72, and 072 becomes
-// A72. A text shorter than three characters stays as it is.
-void to_archive_name(char* path, char letter = kArchiveLetter);
+// archive by putting |letter| (kArchiveLetter or kZipArchiveLetter) in place
+// of the extension's first character: with "A", NODELIST.072 and
+// NODELIST.?72 both become NODELIST.A72, and 072 becomes A72. A text shorter
+// than three characters stays as it is.
+void to_archive_name(char* path, char letter);
 
 // The extension of the name under which a new list is written until it is
 // whole. It ends in no digits, so no day's name or probe fits it; "$$$" is

@@ -29,7 +29,7 @@ TEST(DayNames, DayNumberForms) {
     // The archive is named the same from the day's name and from its probe.
     for (const char* extension : {c.day_text, c.probe_text}) {
       std::string name = std::string("NODELIST.") + extension;
-      to_archive_name(&name[0]);
+      to_archive_name(&name[0], kArchiveLetter);
       EXPECT_EQ(name, c.archive_name);
     }
   }
@@ -37,10 +37,10 @@ TEST(DayNames, DayNumberForms) {
 
 TEST(DayNames, OtherArchiveLetters) {
   char name[] = "C:\\NL\\NODEDIFF.A79";
-  to_archive_name(name, 'Z');
+  to_archive_name(name, kZipArchiveLetter);
   EXPECT_STREQ(name, "C:\\NL\\NODEDIFF.Z79");
   char short_name[] = "AB";
-  to_archive_name(short_name);
+  to_archive_name(short_name, kArchiveLetter);
   EXPECT_STREQ(short_name, "AB");
 }
 

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/crc_folding.h"
 #include "engine/parse_count.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define TOLVANE_FOLDING 1
-#endif
+using crc_folding::kPolynomial;
 
 namespace {
-
-constexpr uint16_t kPolynomial = 0x1021;
 
 // Returns |value| * x^8 reduced by the polynomial, for a 16-bit remainder.
 constexpr uint16_t times_x8(uint16_t value) {
@@ -83,195 +79,15 @@ uint16_t crc_by_slices(const unsigned char* p, size_t size, uint16_t crc) {
 
 #ifdef TOLVANE_FOLDING
 
-// x^n reduced by the polynomial.
-constexpr uint16_t x_power(unsigned n) {
-  uint16_t value = 1;
-  for (unsigned i = 0; i < n; ++i) {
-    value = static_cast<uint16_t>((value & 0x8000) ? (value << 1) ^ kPolynomial : value << 1);
-  }
-  return value;
-}
+using namespace crc_folding;
 
-// The two constants that move a 128-bit lane up by |bits| bits: the high
-// half of the lane is multiplied by x^(bits + 64), the low half by x^bits.
-struct Shift {
-  uint16_t high;
-  uint16_t low;
-};
-
-constexpr Shift shift_by(unsigned bits) { return Shift{x_power(bits + 64), x_power(bits)}; }
-
-constexpr unsigned kBitsPerByte = 8;
-constexpr unsigned kLaneBytes = 16;
-constexpr Shift kByOneLane = shift_by(kLaneBytes * kBitsPerByte);
-
-#define TOLVANE_LANE_TARGET __attribute__((target("pclmul,ssse3")))
-
-// Returns |a| * x^shift in a form congruent to it and of fewer than 80
-// bits: each 64-bit half of the 128-bit |a| is multiplied without carries by
-// the constant |by| holds for it.
-TOLVANE_LANE_TARGET inline __m128i fold_lane(__m128i a, __m128i by) {
-  return _mm_xor_si128(_mm_clmulepi64_si128(a, by, 0x11), _mm_clmulepi64_si128(a, by, 0x00));
-}
-
-TOLVANE_LANE_TARGET inline __m128i lane_shift(Shift shift) { return _mm_set_epi64x(shift.high, shift.low); }
-
-// The register |crc| moved up by one lane: what it contributes to a lane of
-// sixteen bytes that follow it.
-TOLVANE_LANE_TARGET inline __m128i crc_lane(uint16_t crc) {
-  return fold_lane(_mm_cvtsi32_si128(crc), lane_shift(kByOneLane));
-}
-
-// The byte order that makes sixteen bytes one 128-bit polynomial, the first
-// byte highest, as the two halves of a shuffle control.
-constexpr int64_t kReversedHigh = 0x0001020304050607;
-constexpr int64_t kReversedLow = 0x08090A0B0C0D0E0F;
-
-TOLVANE_LANE_TARGET inline __m128i reversed_lane() { return _mm_set_epi64x(kReversedHigh, kReversedLow); }
-
-// The register of |lane|, a 128-bit rest of folding, as sixteen bytes would
-// leave it that follow a register of 0.
-TOLVANE_LANE_TARGET inline uint16_t lane_register(__m128i lane) {
-  unsigned char bytes[kLaneBytes];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(lane, reversed_lane()));
-  return crc_by_slices(bytes, sizeof bytes, 0);
-}
-
-// The folding registers of each width. Their operations take and give the
-// registers through pointers: a register passed by value between a
-// function built for its instruction set and one that is not would change
-// the calling convention, and some compilers refuse that even where every
-// call is inlined.
-
-// One folding register of sixteen bytes: one lane.
-struct NarrowLanes {
-  using Register = __m128i;
-  TOLVANE_LANE_TARGET static Register load(const unsigned char* p) {
-    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reversed_lane());
-  }
-  TOLVANE_LANE_TARGET static Register fold(Register a, Shift by) { return fold_lane(a, lane_shift(by)); }
-  TOLVANE_LANE_TARGET static Register add(Register a, Register b) { return _mm_xor_si128(a, b); }
-  TOLVANE_LANE_TARGET static Register first_lane(__m128i lane) { return lane; }
-  TOLVANE_LANE_TARGET static __m128i rest(Register a) { return a; }
-};
-
-#define TOLVANE_HALF_WIDE_TARGET __attribute__((target("pclmul,ssse3,avx,avx2,vpclmulqdq")))
-
-// One folding register of thirty-two bytes: two lanes, each folded as
-// NarrowLanes folds its one.
-struct HalfWideLanes {
-  using Register = __m256i;
-  TOLVANE_HALF_WIDE_TARGET static Register load(const unsigned char* p) {
-    const __m256i reverse = _mm256_set_epi64x(kReversedHigh, kReversedLow, kReversedHigh, kReversedLow);
-    return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), reverse);
-  }
-  TOLVANE_HALF_WIDE_TARGET static Register fold(Register a, Shift by) {
-    const __m256i constants = _mm256_set_epi64x(by.high, by.low, by.high, by.low);
-    return _mm256_xor_si256(_mm256_clmulepi64_epi128(a, constants, 0x11), _mm256_clmulepi64_epi128(a, constants, 0x00));
-  }
-  TOLVANE_HALF_WIDE_TARGET static Register add(Register a, Register b) { return _mm256_xor_si256(a, b); }
-  TOLVANE_HALF_WIDE_TARGET static Register first_lane(__m128i lane) { return _mm256_zextsi128_si256(lane); }
-  // The lanes folded into one, the first lane highest.
-  TOLVANE_HALF_WIDE_TARGET static __m128i rest(Register a) {
-    return _mm_xor_si128(fold_lane(_mm256_castsi256_si128(a), lane_shift(kByOneLane)), _mm256_extracti128_si256(a, 1));
-  }
-};
-
-#define TOLVANE_WIDE_TARGET __attribute__((target("pclmul,ssse3,avx,avx2,vpclmulqdq,avx512f,avx512bw")))
-
-// One folding register of sixty-four bytes: four lanes.
-struct WideLanes {
-  using Register = __m512i;
-  TOLVANE_WIDE_TARGET static Register load(const unsigned char* p) {
-    const __m512i reverse = _mm512_set4_epi64(kReversedHigh, kReversedLow, kReversedHigh, kReversedLow);
-    return _mm512_shuffle_epi8(_mm512_loadu_si512(p), reverse);
-  }
-  TOLVANE_WIDE_TARGET static Register fold(Register a, Shift by) {
-    const __m512i constants = _mm512_set4_epi64(by.high, by.low, by.high, by.low);
-    return _mm512_xor_si512(_mm512_clmulepi64_epi128(a, constants, 0x11), _mm512_clmulepi64_epi128(a, constants, 0x00));
-  }
-  TOLVANE_WIDE_TARGET static Register add(Register a, Register b) { return _mm512_xor_si512(a, b); }
-  TOLVANE_WIDE_TARGET static Register first_lane(__m128i lane) { return _mm512_zextsi128_si512(lane); }
-  TOLVANE_WIDE_TARGET static __m128i rest(Register a) {
-    __m128i lanes[4];
-    _mm512_storeu_si512(lanes, a);
-    __m128i rest = lanes[0];
-    for (int lane = 1; lane < 4; ++lane) rest = _mm_xor_si128(fold_lane(rest, lane_shift(kByOneLane)), lanes[lane]);
-    return rest;
-  }
-};
-
-// The operations the folding needs, on registers of |Lanes| held in memory
-// (which the compiler keeps in the CPU's registers once all is inlined).
-// Each is built for the instruction set of |Lanes|, given as |Target|.
-#define TOLVANE_FOLDING_STEPS(Lanes, Target)                                                       \
-  template <>                                                                                    \
-  struct Steps<Lanes> {                                                                          \
-    using Register = Lanes::Register;                                                            \
-    /* *a becomes |crc| moved up to meet the register's width of bytes at |p|, plus them. */     \
-    Target static void start(Register* a, uint16_t crc, const unsigned char* p) {                \
-      *a = Lanes::add(Lanes::first_lane(crc_lane(crc)), Lanes::load(p));                         \
-    }                                                                                            \
-    Target static void load(Register* a, const unsigned char* p) { *a = Lanes::load(p); }        \
-    /* *a moved up by |by|, plus the register's width of bytes at |p|. */                       \
-    Target static void fold_in(Register* a, Shift by, const unsigned char* p) {                  \
-      *a = Lanes::add(Lanes::fold(*a, by), Lanes::load(p));                                      \
-    }                                                                                            \
-    /* *a moved up by |by|, plus *b. */                                                          \
-    Target static void fold_add(Register* a, Shift by, const Register* b) {                      \
-      *a = Lanes::add(Lanes::fold(*a, by), *b);                                                  \
-    }                                                                                            \
-    /* The register of the bytes that *a stands for. */                                          \
-    Target static uint16_t value(const Register* a) { return lane_register(Lanes::rest(*a)); }   \
-  };
-
-template <typename Lanes>
-struct Steps;
-TOLVANE_FOLDING_STEPS(NarrowLanes, TOLVANE_LANE_TARGET)
-TOLVANE_FOLDING_STEPS(HalfWideLanes, TOLVANE_HALF_WIDE_TARGET)
-TOLVANE_FOLDING_STEPS(WideLanes, TOLVANE_WIDE_TARGET)
-
-// Folding keeps this many registers going side by side; a step takes one
-// register's width of bytes into each.
-constexpr size_t kRegisters = 4;
-
-// Folds |steps| steps at |p| into the registers of |stream|; the first step
-// of a stream that is not yet folding starts them from its register.
+// Folds |steps| steps at |p| into the registers of |stream|.
 template <typename Lanes>
 inline __attribute__((always_inline)) void fold_steps(CrcStream* stream, const unsigned char* p, size_t steps) {
-  using Register = typename Lanes::Register;
-  using Do = Steps<Lanes>;
-  constexpr size_t kWidth = sizeof(Register);
-  constexpr Shift kByStep = shift_by(kRegisters * kWidth * kBitsPerByte);
-  static_assert(kRegisters == 4, "four registers are folded side by side");
-  // The registers are named locals, not an array and not the record, so
-  // that the compiler keeps them in the CPU's registers through the loop.
-  Register* saved = reinterpret_cast<Register*>(stream->registers);
-  Register a0, a1, a2, a3;
-  if (stream->folding) {
-    a0 = saved[0];
-    a1 = saved[1];
-    a2 = saved[2];
-    a3 = saved[3];
-  } else {
-    Do::start(&a0, stream->crc, p);
-    Do::load(&a1, p + kWidth);
-    Do::load(&a2, p + 2 * kWidth);
-    Do::load(&a3, p + 3 * kWidth);
-    stream->folding = true;
-    p += kRegisters * kWidth;
-    --steps;
-  }
-  for (; steps > 0; --steps, p += kRegisters * kWidth) {
-    Do::fold_in(&a0, kByStep, p);
-    Do::fold_in(&a1, kByStep, p + kWidth);
-    Do::fold_in(&a2, kByStep, p + 2 * kWidth);
-    Do::fold_in(&a3, kByStep, p + 3 * kWidth);
-  }
-  saved[0] = a0;
-  saved[1] = a1;
-  saved[2] = a2;
-  saved[3] = a3;
+  Folder<Lanes> folder;
+  open_folder(&folder, stream);
+  for (; steps > 0; --steps, p += Folder<Lanes>::kStep) fold_step(&folder, p);
+  close_folder(folder, stream);
 }
 
 // The register of everything the registers of |stream| hold.
@@ -284,32 +100,24 @@ inline __attribute__((always_inline)) uint16_t register_of_folding(CrcStream* st
   return Steps<Lanes>::value(&a[0]);
 }
 
-TOLVANE_LANE_TARGET void fold_narrow(CrcStream* stream, const unsigned char* p, size_t steps) {
+TOLVANE_CRC_LANE_TARGET void fold_narrow(CrcStream* stream, const unsigned char* p, size_t steps) {
   fold_steps<NarrowLanes>(stream, p, steps);
 }
-TOLVANE_LANE_TARGET uint16_t finish_narrow(CrcStream* stream) { return register_of_folding<NarrowLanes>(stream); }
-TOLVANE_HALF_WIDE_TARGET void fold_half_wide(CrcStream* stream, const unsigned char* p, size_t steps) {
+TOLVANE_CRC_LANE_TARGET uint16_t finish_narrow(CrcStream* stream) { return register_of_folding<NarrowLanes>(stream); }
+TOLVANE_CRC_HALF_WIDE_TARGET void fold_half_wide(CrcStream* stream, const unsigned char* p, size_t steps) {
   fold_steps<HalfWideLanes>(stream, p, steps);
 }
-TOLVANE_HALF_WIDE_TARGET uint16_t finish_half_wide(CrcStream* stream) {
+TOLVANE_CRC_HALF_WIDE_TARGET uint16_t finish_half_wide(CrcStream* stream) {
   return register_of_folding<HalfWideLanes>(stream);
 }
-TOLVANE_WIDE_TARGET void fold_wide(CrcStream* stream, const unsigned char* p, size_t steps) {
+TOLVANE_CRC_WIDE_TARGET void fold_wide(CrcStream* stream, const unsigned char* p, size_t steps) {
   fold_steps<WideLanes>(stream, p, steps);
 }
-TOLVANE_WIDE_TARGET uint16_t finish_wide(CrcStream* stream) { return register_of_folding<WideLanes>(stream); }
+TOLVANE_CRC_WIDE_TARGET uint16_t finish_wide(CrcStream* stream) { return register_of_folding<WideLanes>(stream); }
 
-// The widest folding the CPU can do, chosen once.
-enum class Folding { kNone, kNarrow, kHalfWide, kWide };
+using Folding = crc_folding::Kind;
 
-Folding choose_folding() {
-  bool narrow = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
-  bool half_wide = narrow && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
-  bool wide = half_wide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return wide ? Folding::kWide : half_wide ? Folding::kHalfWide : narrow ? Folding::kNarrow : Folding::kNone;
-}
-
-const Folding kFolding = choose_folding();
+const Folding kFolding = folding_kind();
 
 // Bytes per folding step; 0 when the CPU cannot fold.
 size_t folding_step() {
@@ -347,6 +155,29 @@ uint16_t folded_register(CrcStream* stream) {
 
 }  // namespace
 
+namespace crc_folding {
+
+Kind folding_kind() {
+#ifdef TOLVANE_FOLDING
+  bool narrow = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  bool half_wide = narrow && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2");
+  bool wide = half_wide && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return wide ? Kind::kWide : half_wide ? Kind::kHalfWide : narrow ? Kind::kNarrow : Kind::kNone;
+#else
+  return Kind::kNone;
+#endif
+}
+
+#ifdef TOLVANE_FOLDING
+TOLVANE_CRC_LANE_TARGET uint16_t lane_register(__m128i lane) {
+  unsigned char bytes[kLaneBytes];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_shuffle_epi8(lane, reversed_lane()));
+  return crc_by_slices(bytes, sizeof bytes, 0);
+}
+#endif
+
+}  // namespace crc_folding
+
 void crc_stream_start(CrcStream* stream, uint16_t crc) {
   stream->staged_size = 0;
   stream->folding = false;
@@ -354,6 +185,8 @@ void crc_stream_start(CrcStream* stream, uint16_t crc) {
 }
 
 void crc_stream_add(CrcStream* stream, const void* data, size_t size) {
+  // An empty piece adds nothing, wherever it points (even nowhere).
+  if (size == 0) return;
   const unsigned char* p = static_cast<const unsigned char*>(data);
 #ifdef TOLVANE_FOLDING
   const size_t step = kFoldingStep;

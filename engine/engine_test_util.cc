@@ -27,7 +27,7 @@ std::string pull_all(TestChain* chain) {
 std::string pull_all_spans(TestChain* chain) {
   std::string out;
   LineView span;
-  while (next_lines(chain->head, static_cast<size_t>(-1), &span) > 0) out.append(span.data, span.size);
+  while (next_lines(chain->head, static_cast<size_t>(-1), &span, nullptr) > 0) out.append(span.data, span.size);
   return out;
 }
 

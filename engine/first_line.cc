@@ -26,7 +26,7 @@ FirstLineFrom read_leading_commands(ListSource* source, FirstLine* added) {
       case 'A': {
         if (command.count == 0) break;
         LineView line;
-        if (read_lines(source, kLineLimit, 1, &line) == 0) return kFirstLineUnknown;
+        if (read_lines(source, kLineLimit, 1, &line, nullptr) == 0) return kFirstLineUnknown;
         *added = line_of(line);
         return kFirstLineAdded;
       }
@@ -57,7 +57,7 @@ void read_difference_start(FILE* stream, const char* path, DifferenceStart* star
   scratch.is_diff = 1;
   snprintf(scratch.path, sizeof scratch.path, "%s", path);
   LineView header;
-  if (read_lines(&scratch, kHeaderLimit, 1, &header) > 0) {
+  if (read_lines(&scratch, kHeaderLimit, 1, &header, nullptr) > 0) {
     start->has_header = true;
     memcpy(start->header, header.data, header.size);
     start->header[header.size] = '\0';

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diag/abort.h"
+#include "engine/checksum.h"
 #include "engine/line_scan.h"
 #include "engine/list_source.h"
 #include "engine/output_writer.h"
@@ -85,15 +86,15 @@ size_t first_line_length(ListSource* source, size_t limit) {
 // the span stays in one piece. A line whose text a zero byte cuts is handed
 // out alone, and lines after a zero byte never join a span. Returns the
 // number of lines, 0 at the end of the file.
-size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span) {
+size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span, CrcStream* checksum) {
   ensure_buffer(source);
   LineReader& reader = source->reader;
   size_t start = reader.begin;
   // Most often whole lines lie in the buffer before any zero byte: one scan
-  // finds them all.
+  // finds them all, and checksums them in the same walk.
   size_t lines = 0;
   size_t length = scan_lines_before_zero(reader.buffer + start, reader.end - start, limit, max_lines, reader.at_eof,
-                                         &lines);
+                                         &lines, checksum);
   if (lines > 0) {
     reader.begin += length;
     *span = LineView{reader.buffer + start, length};
@@ -106,21 +107,23 @@ size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* 
   reader.begin += length;
   const char* line = reader.buffer + start;
   const void* zero = memchr(line, 0, length);
+  if (zero != nullptr) length = static_cast<size_t>(static_cast<const char*>(zero) - line);
+  if (checksum != nullptr) crc_stream_add(checksum, line, length);
   if (zero != nullptr) {
-    *span = LineView{line, static_cast<size_t>(static_cast<const char*>(zero) - line)};
+    *span = LineView{line, length};
     return 1;
   }
   size_t more = 0;
   if (max_lines > 1) {
     reader.begin += scan_lines_before_zero(reader.buffer + reader.begin, reader.end - reader.begin, limit,
-                                           max_lines - 1, reader.at_eof, &more);
+                                           max_lines - 1, reader.at_eof, &more, checksum);
   }
   *span = LineView{reader.buffer + start, reader.begin - start};
   return 1 + more;
 }
 
 size_t peek_line(ListSource* source, size_t limit, LineView* line) {
-  size_t got = read_lines(source, limit, 1, line);
+  size_t got = read_lines(source, limit, 1, line, nullptr);
   // The line starts where the reader stood once any refill had moved the
   // unread bytes; stepping back there leaves it unread.
   if (got > 0) source->reader.begin = static_cast<size_t>(line->data - source->reader.buffer);

@@ -32,16 +32,18 @@ struct LineReader {
 };
 
 struct ListSource;
+struct CrcStream;
 
 // Hands out up to |max_lines| (at least 1) lines of |limit| bytes at most
 // from the file of |source| as one span in |*span|, which stays valid until
 // the next read from that source. A line whose text a zero byte cuts is
 // handed out alone, its span ending at that byte, and lines after a zero
-// byte never join a span. Returns the number of lines, 0 at the end of the
-// file; a read error counts as the end. The first read allocates the
-// reader's buffer; when it cannot, the run ends with "Not enough memory to
-// read <path>".
-size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span);
+// byte never join a span. With a |checksum| stream, the span's bytes are
+// added to it in the same walk that finds the lines (null: to none).
+// Returns the number of lines, 0 at the end of the file; a read error counts
+// as the end. The first read allocates the reader's buffer; when it cannot,
+// the run ends with "Not enough memory to read <path>".
+size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* span, CrcStream* checksum);
 
 // Hands out the next line of at most |limit| bytes from the file of
 // |source| in |*line| as read_lines does, but leaves it to be read again:

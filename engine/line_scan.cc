@@ -1,7 +1,11 @@
 #include "engine/line_scan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "engine/checksum.h"
+#include "engine/crc_folding.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <cpuid.h>
@@ -75,7 +79,8 @@ struct NarrowMasks {
 };
 
 #ifdef TOLVANE_WIDE_COMPARE
-#define TOLVANE_HALF_WIDE_TARGET __attribute__((target("avx2,popcnt,bmi,bmi2,lzcnt")))
+#define TOLVANE_HALF_WIDE_FEATURES "avx2,popcnt,bmi,bmi2,lzcnt"
+#define TOLVANE_HALF_WIDE_TARGET __attribute__((target(TOLVANE_HALF_WIDE_FEATURES)))
 
 // Two loads and four compares for the whole block where the CPU has 32-byte
 // registers, and the bit counts in one instruction each.
@@ -209,6 +214,95 @@ inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, s
   return true;
 }
 
+// What a scan adds to a checksum while it walks: nothing.
+struct NoSum {};
+
+inline __attribute__((always_inline)) void sum_pair(NoSum*, size_t) {}
+inline __attribute__((always_inline)) void sum_up_to(NoSum*, size_t) {}
+
+#ifdef TOLVANE_FOLDING
+// Folds the bytes a scan has taken into a checksum stream's registers in
+// the same walk, while they are in the cache: a step is folded once the
+// scan's count of whole lines has passed its end, so no byte after the last
+// line taken is ever folded, and the bytes short of a step at the end go to
+// the stream's stage (close_sum). The first step is the stream's staged
+// bytes completed from the data; the steps after it lie in the data.
+template <typename Lanes>
+struct FoldingSum {
+  static constexpr size_t kStep = crc_folding::Folder<Lanes>::kStep;
+  crc_folding::Folder<Lanes> folder;
+  const unsigned char* data;
+  const unsigned char* step;  // the bytes of the next step
+  size_t step_end;            // where in the data the next step ends
+  bool folded;                // a step was folded
+};
+
+// Starts adding the data at |data| (|size| bytes) to |*stream|.
+template <typename Lanes>
+inline __attribute__((always_inline)) void open_sum(FoldingSum<Lanes>* sum, CrcStream* stream, const char* data,
+                                                    size_t size) {
+  constexpr size_t kStep = FoldingSum<Lanes>::kStep;
+  crc_folding::open_folder(&sum->folder, stream);
+  sum->data = reinterpret_cast<const unsigned char*>(data);
+  sum->folded = false;
+  size_t staged = stream->staged_size;
+  if (staged == 0) {
+    sum->step = sum->data;
+    sum->step_end = kStep;
+    return;
+  }
+  // The stage is completed now; the bytes count only once the step is
+  // folded, and they are only ever data that follows the staged bytes.
+  sum->step_end = kStep - staged;
+  if (size > 0) memcpy(stream->staged + staged, data, std::min(sum->step_end, size));
+  sum->step = stream->staged;
+}
+
+// Folds the next step and moves on to the one after it.
+template <typename Lanes>
+inline __attribute__((always_inline)) void fold_next(FoldingSum<Lanes>* sum) {
+  crc_folding::fold_step(&sum->folder, sum->step);
+  sum->step = sum->data + sum->step_end;
+  sum->step_end += FoldingSum<Lanes>::kStep;
+  sum->folded = true;
+}
+
+// After a pair of blocks taken whole: folds as many steps as a pair holds,
+// each only when the lines taken, which end at |taken|, cover it. Behind
+// the scan by a step or two, this folds the same number of steps for every
+// pair, so the test is one a predictor learns.
+template <typename Lanes>
+inline __attribute__((always_inline)) void sum_pair(FoldingSum<Lanes>* sum, size_t taken) {
+  constexpr size_t kStep = FoldingSum<Lanes>::kStep;
+  constexpr size_t kStepsPerPair = kStep < 2 * kBlock ? 2 * kBlock / kStep : 1;
+  for (size_t i = 0; i < kStepsPerPair; ++i) {
+    if (sum->step_end <= taken) fold_next(sum);
+  }
+}
+
+// Folds every whole step that the lines taken, which end at |taken|, cover.
+template <typename Lanes>
+inline __attribute__((always_inline)) void sum_up_to(FoldingSum<Lanes>* sum, size_t taken) {
+  while (sum->step_end <= taken) fold_next(sum);
+}
+
+// Ends adding to |*stream| the first |length| bytes of the data: the
+// registers go back into the stream, and the bytes after the last step
+// folded are added to it as any others are.
+template <typename Lanes>
+inline __attribute__((always_inline)) void close_sum(const FoldingSum<Lanes>& sum, CrcStream* stream,
+                                                     size_t length) {
+  if (!sum.folded) {
+    crc_stream_add(stream, sum.data, length);
+    return;
+  }
+  crc_folding::close_folder(sum.folder, stream);
+  stream->staged_size = 0;
+  size_t folded_to = sum.step_end - FoldingSum<Lanes>::kStep;
+  crc_stream_add(stream, sum.data + folded_to, length - folded_to);
+}
+#endif
+
 // Takes whole blocks two at a time, for a |limit| of at least two blocks:
 // within two blocks every line but the first is then shorter than a piece,
 // and so is what follows the last line end, so a pair that holds a line end
@@ -216,9 +310,9 @@ inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, s
 // run out in it and it holds no zero byte. Any other pair is taken block by
 // block (take_block). Returns false when the scan ends in a block, leaving
 // |state->block| at it.
-template <typename Masks, bool kZeroEnds>
+template <typename Masks, bool kZeroEnds, typename Sum>
 inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t size, size_t limit, size_t max_lines,
-                                                      ScanState* state) {
+                                                      ScanState* state, Sum* sum) {
   // The state is kept in locals here, where the compiler holds it in
   // registers.
   size_t block = state->block;
@@ -244,6 +338,7 @@ inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t s
       count += in_pair;
       start = after_last;
       block += 2 * kBlock;
+      sum_pair(sum, start);
       continue;
     }
     *state = ScanState{start, count, block};
@@ -254,6 +349,7 @@ inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t s
     start = state->start;
     count = state->count;
     block = state->block;
+    sum_up_to(sum, start);
   }
   *state = ScanState{start, count, block};
   return true;
@@ -304,11 +400,12 @@ inline __attribute__((always_inline)) void walk_rest(const char* data, size_t si
 // at a time where |limit| allows it, then one at a time; only a block where
 // the count runs out, a line is too long or a zero byte ends the data is
 // walked end by end, and so is the tail.
-template <typename Masks, bool kZeroEnds>
+template <typename Masks, bool kZeroEnds, typename Sum = NoSum>
 inline __attribute__((always_inline)) size_t scan_with(const char* data, size_t size, size_t limit,
-                                                       size_t max_lines, bool at_end, size_t* lines) {
+                                                       size_t max_lines, bool at_end, size_t* lines,
+                                                       Sum* sum = nullptr) {
   ScanState state{0, 0, 0};
-  bool going = limit < 2 * kBlock || take_pairs<Masks, kZeroEnds>(data, size, limit, max_lines, &state);
+  bool going = limit < 2 * kBlock || take_pairs<Masks, kZeroEnds>(data, size, limit, max_lines, &state, sum);
   if (going && limit >= kBlock) take_blocks<Masks, kZeroEnds>(data, size, limit, max_lines, &state);
   walk_rest<Masks, kZeroEnds>(data, size, limit, max_lines, at_end, &state);
   *lines = state.count;
@@ -358,6 +455,76 @@ size_t scan(const char* data, size_t size, size_t limit, size_t max_lines, bool 
   return scan_narrow<kZeroEnds>(data, size, limit, max_lines, at_end, lines);
 }
 
+#ifdef TOLVANE_FOLDING
+// scan_lines_before_zero with |Masks|, folding the lines taken into
+// |*checksum| with |Lanes| in the same walk.
+template <typename Masks, typename Lanes>
+inline __attribute__((always_inline)) size_t scan_summed_with(const char* data, size_t size, size_t limit,
+                                                              size_t max_lines, bool at_end, size_t* lines,
+                                                              CrcStream* checksum) {
+  FoldingSum<Lanes> sum;
+  open_sum(&sum, checksum, data, size);
+  size_t length = scan_with<Masks, true>(data, size, limit, max_lines, at_end, lines, &sum);
+  close_sum(sum, checksum, length);
+  return length;
+}
+
+// One instance for each pair of compares and folding, built for the
+// instructions of both: |Target| is the union of their features.
+#define TOLVANE_SCAN_SUMMED(name, Masks, Lanes, Target)                                                    \
+  Target size_t name(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines, \
+                     CrcStream* checksum) {                                                               \
+    return scan_summed_with<Masks, Lanes>(data, size, limit, max_lines, at_end, lines, checksum);          \
+  }
+
+#define TOLVANE_TARGET_OF(features) __attribute__((target(features)))
+TOLVANE_SCAN_SUMMED(summed_narrow_narrow, NarrowMasks, crc_folding::NarrowLanes,
+                    TOLVANE_TARGET_OF(TOLVANE_CRC_LANE_FEATURES))
+TOLVANE_SCAN_SUMMED(summed_narrow_half_wide, NarrowMasks, crc_folding::HalfWideLanes,
+                    TOLVANE_TARGET_OF(TOLVANE_CRC_HALF_WIDE_FEATURES))
+TOLVANE_SCAN_SUMMED(summed_narrow_wide, NarrowMasks, crc_folding::WideLanes,
+                    TOLVANE_TARGET_OF(TOLVANE_CRC_WIDE_FEATURES))
+TOLVANE_SCAN_SUMMED(summed_half_wide_narrow, HalfWideMasks, crc_folding::NarrowLanes,
+                    TOLVANE_TARGET_OF(TOLVANE_HALF_WIDE_FEATURES "," TOLVANE_CRC_LANE_FEATURES))
+TOLVANE_SCAN_SUMMED(summed_half_wide_half_wide, HalfWideMasks, crc_folding::HalfWideLanes,
+                    TOLVANE_TARGET_OF(TOLVANE_HALF_WIDE_FEATURES "," TOLVANE_CRC_HALF_WIDE_FEATURES))
+TOLVANE_SCAN_SUMMED(summed_half_wide_wide, HalfWideMasks, crc_folding::WideLanes,
+                    TOLVANE_TARGET_OF(TOLVANE_HALF_WIDE_FEATURES "," TOLVANE_CRC_WIDE_FEATURES))
+#undef TOLVANE_SCAN_SUMMED
+#undef TOLVANE_TARGET_OF
+
+// The folding of the checksum's stream, which the summed scan must use too,
+// and the compares the scan does beside it: 32 bytes at a compare where
+// the CPU has them (the 64-byte compares are left to the plain scan).
+const crc_folding::Kind kFolding = crc_folding::folding_kind();
+#endif
+
+// scan_lines_before_zero that adds the bytes of the lines taken to
+// |*checksum| in the same walk where the CPU can fold, and after the scan
+// where it cannot.
+size_t scan_summed(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines,
+                   CrcStream* checksum) {
+#ifdef TOLVANE_FOLDING
+  using crc_folding::Kind;
+  switch (kFolding) {
+    case Kind::kWide:
+      return (kHalfWideCompare ? summed_half_wide_wide : summed_narrow_wide)(data, size, limit, max_lines, at_end,
+                                                                             lines, checksum);
+    case Kind::kHalfWide:
+      return (kHalfWideCompare ? summed_half_wide_half_wide : summed_narrow_half_wide)(data, size, limit, max_lines,
+                                                                                       at_end, lines, checksum);
+    case Kind::kNarrow:
+      return (kHalfWideCompare ? summed_half_wide_narrow : summed_narrow_narrow)(data, size, limit, max_lines,
+                                                                                 at_end, lines, checksum);
+    case Kind::kNone:
+      break;
+  }
+#endif
+  size_t length = scan<true>(data, size, limit, max_lines, at_end, lines);
+  crc_stream_add(checksum, data, length);
+  return length;
+}
+
 }  // namespace
 
 size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines) {
@@ -365,6 +532,7 @@ size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines,
 }
 
 size_t scan_lines_before_zero(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end,
-                              size_t* lines) {
+                              size_t* lines, CrcStream* checksum) {
+  if (checksum != nullptr) return scan_summed(data, size, limit, max_lines, at_end, lines, checksum);
   return scan<true>(data, size, limit, max_lines, at_end, lines);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/checksum.h"
+
 #include <cstring>
 #include <random>
 #include <string>
@@ -123,7 +125,8 @@ TEST(LineScanTest, BeforeZeroCases) {
   };
   for (const Case& c : cases) {
     size_t lines = 99;
-    EXPECT_EQ(scan_lines_before_zero(c.data.data(), c.data.size(), 255, c.max_lines, c.at_end, &lines), c.bytes)
+    EXPECT_EQ(scan_lines_before_zero(c.data.data(), c.data.size(), 255, c.max_lines, c.at_end, &lines, nullptr),
+              c.bytes)
         << c.data.size() << " bytes";
     EXPECT_EQ(lines, c.lines) << c.data.size() << " bytes";
     size_t reference_lines = 0;
@@ -158,9 +161,22 @@ TEST(LineScanTest, AgreesWithOneLineAtATime) {
     ASSERT_EQ(scan_lines(data.data(), size, limit, max_lines, at_end, &got_lines), want) << "round " << round;
     ASSERT_EQ(got_lines, want_lines) << "round " << round;
     want = before_zero_by_definition(copy, limit, max_lines, at_end, &want_lines);
-    ASSERT_EQ(scan_lines_before_zero(data.data(), size, limit, max_lines, at_end, &got_lines), want)
+    ASSERT_EQ(scan_lines_before_zero(data.data(), size, limit, max_lines, at_end, &got_lines, nullptr), want)
         << "round " << round;
     ASSERT_EQ(got_lines, want_lines) << "round " << round;
+    // The same scan adding the lines it takes to a checksum stream that
+    // already holds bytes: none, or any number short of a folding step or
+    // past it, so that the walk starts on every kind of staged rest.
+    std::string before(random() % 700, 'p');
+    for (char& byte : before) byte = static_cast<char>(random());
+    CrcStream stream;
+    crc_stream_start(&stream, static_cast<uint16_t>(random()));
+    uint16_t expected = crc_block(before.data(), before.size(), stream.crc);
+    crc_stream_add(&stream, before.data(), before.size());
+    ASSERT_EQ(scan_lines_before_zero(data.data(), size, limit, max_lines, at_end, &got_lines, &stream), want)
+        << "round " << round;
+    ASSERT_EQ(got_lines, want_lines) << "round " << round;
+    ASSERT_EQ(crc_stream_value(&stream), crc_block(data.data(), want, expected)) << "round " << round;
   }
 }
 

@@ -22,7 +22,7 @@ char line_buffer[kLineLimit + 1];
 
 void read_header(ListSource* source) {
   LineView header;
-  if (read_lines(source, kHeaderLimit, 1, &header) == 0) premature_eof(source);
+  if (read_lines(source, kHeaderLimit, 1, &header, nullptr) == 0) premature_eof(source);
   memcpy(source->header, header.data, header.size);
   source->header[header.size] = '\0';
   source->header_read = true;
@@ -42,7 +42,7 @@ void drop_lines(ListSource* source, uint16_t count) {
   while (left > 0) {
     LineView dropped;
     size_t want = source->header_pending ? 1 : left;
-    size_t got = next_lines(source->next, want, &dropped);
+    size_t got = next_lines(source->next, want, &dropped, nullptr);
     if (got == 0) premature_eof(source->next);
     if (source->header_pending) compare_header(source, dropped);
     left -= got;
@@ -50,16 +50,16 @@ void drop_lines(ListSource* source, uint16_t count) {
 }
 
 // Delivers lines of the open run: from this file for "A", from below for
-// "C". A copied line is never held against the header: only a line that a
-// "D" drops is.
-size_t continue_run(ListSource* source, size_t max_lines, LineView* span) {
+// "C", checksummed into |checksum| where it is not null. A copied line is
+// never held against the header: only a line that a "D" drops is.
+size_t continue_run(ListSource* source, size_t max_lines, LineView* span, CrcStream* checksum) {
   size_t want = std::min<size_t>(max_lines, source->run_count);
   size_t got;
   if (source->run_adds) {
-    got = read_lines(source, kLineLimit, want, span);
+    got = read_lines(source, kLineLimit, want, span, checksum);
     if (got == 0) premature_eof(source);
   } else {
-    got = next_lines(source->next, want, span);
+    got = next_lines(source->next, want, span, checksum);
     if (got == 0) premature_eof(source->next);
   }
   source->run_count = static_cast<uint16_t>(source->run_count - got);
@@ -103,22 +103,22 @@ bool read_command(ListSource* source, EditCommand* command) {
   // Where a command is expected, a line that starts with this ends the file.
   constexpr char kEndMark = 0x1A;
   LineView& line = command->line;
-  if (read_lines(source, kLineLimit, 1, &line) == 0 || (line.size > 0 && line.data[0] == kEndMark)) return false;
+  if (read_lines(source, kLineLimit, 1, &line, nullptr) == 0 || (line.size > 0 && line.data[0] == kEndMark)) return false;
   command->letter = line.size > 0 ? line.data[0] : '\0';
   command->count = line.size > 0 ? parse_count(line.data + 1, line.size - 1) : 0;
   return true;
 }
 
-size_t next_lines(ListSource* source, size_t max_lines, LineView* span) {
-  if (!source->is_diff) return read_lines(source, kLineLimit, max_lines, span);
+size_t next_lines(ListSource* source, size_t max_lines, LineView* span, CrcStream* checksum) {
+  if (!source->is_diff) return read_lines(source, kLineLimit, max_lines, span, checksum);
   if (!source->header_read) read_header(source);
   for (;;) {
-    if (source->run_count > 0) return continue_run(source, max_lines, span);
+    if (source->run_count > 0) return continue_run(source, max_lines, span, checksum);
     if (!do_command(source)) return 0;
   }
 }
 
-bool next_line(ListSource* source) { return next_lines(source, 1, &current_line) != 0; }
+bool next_line(ListSource* source) { return next_lines(source, 1, &current_line, nullptr) != 0; }
 
 void close_source(ListSource* source) {
   release_reader(&source->reader);

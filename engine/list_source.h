@@ -43,11 +43,14 @@ bool next_line(ListSource* source);
 
 // Pulls up to |max_lines| (at least 1) lines of the list that |source|
 // produces and sets |*span| to their bytes, exactly as the same number of
-// next_line calls would have delivered them one after another. Returns how
-// many lines the span holds; 0 when the list has ended. A line whose text is
-// cut by a zero byte is always delivered alone, its span ending at that
-// byte. Damaged input ends the run as for next_line.
-size_t next_lines(ListSource* source, size_t max_lines, LineView* span);
+// next_line calls would have delivered them one after another. With a
+// |checksum| stream, the span's bytes are added to it by the reader that
+// finds them, in the same walk over its buffer (null: to none); lines that a
+// difference file drops on the way are never added. Returns how many lines
+// the span holds; 0 when the list has ended. A line whose text is cut by a
+// zero byte is always delivered alone, its span ending at that byte.
+// Damaged input ends the run as for next_line.
+size_t next_lines(ListSource* source, size_t max_lines, LineView* span, CrcStream* checksum);
 
 // One command line of a difference file: the line as read, its letter
 // ('\0' for an empty line) and the count that follows the letter.

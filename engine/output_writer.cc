@@ -67,6 +67,10 @@ void output_body(const char* data, size_t size) {
   add_span(data, size);
 }
 
+CrcStream* output_body_checksum() { return &writer.body_crc; }
+
+void output_checksummed_body(const char* data, size_t size) { add_span(data, size); }
+
 void output_text(const char* data, size_t size) { add_span(data, size); }
 
 void output_flush() {

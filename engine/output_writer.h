@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
+struct CrcStream;
+
 // The message that ends the run when the new list cannot be written.
 extern const char kCannotWriteList[];
 
@@ -28,6 +30,15 @@ void output_start(FILE* stream);
 // unchanged until the next output_flush (a reader flushes before it reuses
 // its buffer).
 void output_body(const char* data, size_t size);
+
+// The stream that the checksum of the body is taken in. A reader that adds
+// the bytes of lines to it while it finds them (next_lines) hands them over
+// with output_checksummed_body, so that no byte is checksummed twice.
+CrcStream* output_body_checksum();
+
+// Hands over |size| bytes of the list's body at |data| that are already in
+// output_body_checksum(); otherwise as output_body.
+void output_checksummed_body(const char* data, size_t size);
 
 // Hands over |size| bytes at |data| that the checksum leaves out (the first
 // line, the warning, the end mark); they must stay as output_body's do.

@@ -65,8 +65,11 @@ TEST_F(OutputWriterTest, ChainWrittenFromTheReadersBuffersEqualsThePulledList) {
   ASSERT_TRUE(next_line(chain.head));
   size_t first_line = current_line.size;
   output_text(current_line.data, current_line.size);
+  // As the run does: the readers checksum the lines in the walk that finds them.
   LineView span;
-  while (next_lines(chain.head, static_cast<size_t>(-1), &span) > 0) output_body(span.data, span.size);
+  while (next_lines(chain.head, static_cast<size_t>(-1), &span, output_body_checksum()) > 0) {
+    output_checksummed_body(span.data, span.size);
+  }
   uint16_t body_crc = output_checksum();
   output_stop();
   fclose(stream);

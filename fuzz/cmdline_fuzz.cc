@@ -106,6 +106,10 @@ void check_settings(const RunOptions& before) {
     if (!is_flag(flag[1]) || flag[1] < flag[0]) abort();
   }
   if (options.unpacker_name == nullptr || options.packer_name == nullptr) abort();
+  // The archive letter is A until /ZIP makes it Z for good, with pk_mode.
+  if (options.archive_letter != 'A' && options.archive_letter != 'Z') abort();
+  if (before.archive_letter == 'Z' && options.archive_letter != 'Z') abort();
+  if (options.archive_letter == 'Z' && options.pk_mode != 1) abort();
   // Reading the names lets the sanitizer catch one that points into freed
   // memory.
   volatile size_t name_lengths = strlen(options.unpacker_name) + strlen(options.packer_name);

@@ -6,8 +6,9 @@
 // of a size taken from the control byte: both verdicts must be the same. A
 // request that passes the checks names a bare DOS file in a path of at most
 // 64 characters; a member that is taken fits the wanted name ignoring case,
-// is regular, unencrypted and within the size limit, and unzip's pattern for
-// it stands for exactly its name.
+// is regular, unencrypted and within the size limit, comes from a listing
+// without a line of unknown form whose count line matches its member lines,
+// and unzip's pattern for it stands for exactly its name.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,7 @@ struct Verdict {
   std::string problem;
   int matches;
   ArchiveEntry first;
+  bool whole_listing;  // no line of unknown form, and the count line matches the member lines
 };
 
 Verdict judge(const std::string& listing, const char* name, bool arc, size_t piece) {
@@ -72,7 +74,8 @@ Verdict judge(const std::string& listing, const char* name, bool arc, size_t pie
     feed_listing(&choice, listing.data() + at, std::min(piece, listing.size() - at));
   }
   end_listing(&choice);
-  return Verdict{member_choice_problem(choice, "X.ZIP"), choice.matches, choice.first};
+  bool whole_listing = !choice.any_unknown && choice.counted && choice.count == choice.members;
+  return Verdict{member_choice_problem(choice, "X.ZIP"), choice.matches, choice.first, whole_listing};
 }
 
 // Undoes zip_member_pattern's escapes; a lone escape at the end is kept.
@@ -94,6 +97,8 @@ void check_choice(const std::string& listing, const char* name, bool arc, size_t
   if (whole.problem.find('\n') != std::string::npos) abort();
   if (!whole.problem.empty()) return;
   const ArchiveEntry& member = whole.first;
+  // A member is taken only from a listing read whole, so none can hide.
+  if (!whole.whole_listing) abort();
   if (whole.matches != 1 || !member.regular || member.encrypted || member.size > kExtractedFileMax) abort();
   if (!equal_ignoring_case(last_component(member.name.c_str()), name)) abort();
   if (member.name.find('\0') != std::string::npos) abort();

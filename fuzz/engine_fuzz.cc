@@ -306,17 +306,23 @@ void pull_checked(uint8_t control) {
     session.pull_max = pull_size(control, pull);
     LineView span;
     size_t lines;
+    // A single line is checksummed by the writer, a span by the readers
+    // while they find its lines; both go into the same checksum.
     if (session.pull_max == 1) {
       lines = next_line(head) ? 1 : 0;
       span = current_line;
       if (lines == 1 && !feed_only_at_end(span)) abort();
     } else {
-      lines = next_lines(head, session.pull_max, &span);
+      lines = next_lines(head, session.pull_max, &span, output_body_checksum());
       if (lines > session.pull_max) abort();
     }
     check_delivery(span.data, span.size, lines);
     if (lines > 0) {
-      output_body(span.data, span.size);
+      if (session.pull_max == 1) {
+        output_body(span.data, span.size);
+      } else {
+        output_checksummed_body(span.data, span.size);
+      }
       session.delivered.append(span.data, span.size);
     }
     if (lines == 0 && pull > 0) return;

@@ -136,6 +136,7 @@ def cmdline_seeds():
         "refused": [b"/OLD=A=B", b"/OLDER=X"],
         "bridge": [b"/B", b"-bridge", b"/BRIDGE=", b"/Br", b"/K", b"/BRIDGES"],
         "bare": [b"/", b"-", b"/=X", b"FOO"],
+        "zip": [b"/PK=MYX", b"/ZIP", b"-z=YES", b"/Zi", b"/PK=,MYA", b"/ZIPS"],
     }
     return {name: b"\x00".join(args) for name, args in vectors.items()}
 
@@ -150,10 +151,17 @@ def zip_listing(*members):
             b"".join(members) + b"%d files, 33324 bytes uncompressed, 10842 bytes compressed:  67.5%%\n" % len(members))
 
 
-def arc_listing(*members):
+def vms_line(name, size=33324):
+    """A member line for an archive made on VMS with full access for all: no
+    version field after the long protection."""
+    return b"RWED,RWED,RWED  vms %8d tx defX 26-Apr-02 22:02 %s\n" % (size, name)
+
+
+def arc_listing(*members, count=None, month=b"Jan"):
+    stated = len(members) if count is None else count
     return (b"Name          Length    Date     \n============  ========  =========\n" +
-            b"".join(b"%-12s  %8d   2 Jan 26\n" % (name, size) for name, size in members) +
-            b"        ====  ========\nTotal      %d     31443\n" % len(members))
+            b"".join(b"%-12s  %8d   2 %s 26\n" % (name, size, month) for name, size in members) +
+            b"        ====  ========\nTotal      %d     31443\n" % stated)
 
 
 def companion_seed(control, args, listing):
@@ -179,6 +187,15 @@ def companion_seeds():
                                          arc_listing((b"tqwnet.002", 31443))),
         "arc_twice": companion_seed(0x03, extract, arc_listing((b"NODEDIFF.079", 5), (b"nodediff.079", 7))),
         "arc_bomb": companion_seed(0x05, extract, arc_listing((b"NODEDIFF.079", 1200000000))),
+        "zip_vms_alone": companion_seed(0x0c, extract, zip_listing(vms_line(b"NODEDIFF.079"))),
+        "zip_vms_twin": companion_seed(0x0e, extract, zip_listing(zip_line(b"NODEDIFF.079"),
+                                                                  vms_line(b"nodediff.079"))),
+        "zip_count_off": companion_seed(0x12, extract, zip_listing(zip_line(b"NODEDIFF.079")).replace(
+            b"entries: 1", b"entries: 2")),
+        "zip_unknown_line": companion_seed(0x14, extract, zip_listing(zip_line(b"NODEDIFF.079"), b"?? odd line\n")),
+        "arc_month_unknown": companion_seed(0x07, extract, arc_listing((b"NODEDIFF.079", 7), month=b"???")),
+        "arc_month_twin": companion_seed(0x09, extract, arc_listing((b"NODEDIFF.079", 7), month=b"???") +
+                                         arc_listing((b"nodediff.079", 5), count=0)),
         "pack_and_refused": companion_seed(0x20, [b"oc a", b"NODELIST.A79", b"NODELIST.079"], b""),
         "refused_names": companion_seed(0x22, [b"/r", b"NODEDIFF.A79", b"", b"..\\NODEDIFF.079"],
                                         zip_listing(zip_line(b"../NODEDIFF.079"))),

@@ -22,7 +22,7 @@ namespace {
 bool open_plain_or_extracted(ListSource* source, const char* dir, const char* stem, char* probe) {
   char name[kFileNameSize];
   if (!find_first_name(source->path, name)) {
-    to_archive_name(probe);
+    to_archive_name(probe, options.archive_letter);
     if (extract_file(chosen_archivers(), probe, dir, stem, extension_text) != 0) return false;
     source->extracted = 1;
   }

@@ -88,13 +88,37 @@ int platform_replace(const char* from, const char* to);
 // The result of platform_lock_directory.
 enum class DirectoryLock { kHeld, kBusy, kUnavailable };
 
-// Takes the host's exclusive lock of the directory |dos_dir| (empty: the
-// current directory) for the rest of the process, without waiting; the
-// lock ends with the process and is not handed to the programs it runs.
-// Returns kHeld when this process holds it now, kBusy when another process
-// holds it, kUnavailable when the host cannot lock there (no such
-// directory, a file system without locks).
+// The lock file of a directory, on every host: a name that no search of the
+// tool fits. It is made when missing and stays (empty) on POSIX hosts; on
+// Windows it is hidden and goes when the run ends.
+constexpr char kLockFileName[] = "TOLVANE.LCK";
+
+// Takes the host's exclusive lock of the lock file kLockFileName in the
+// directory |dos_dir| (empty: the current directory) for the rest of the
+// process, without waiting. The file is opened for reading and writing
+// (so that the lock also holds on network file systems), never through a
+// link, and is not handed to the programs the process runs; so the
+// directory itself need not be readable, and a lock that a caller holds on
+// the directory (flock(1)) is not in the way. Returns kHeld when this
+// process holds it now, kBusy when another process holds it, kUnavailable
+// when the host cannot lock there (no such directory, no lock file can be
+// made, a file system without locks); then platform_error_text says why.
 DirectoryLock platform_lock_directory(const char* dos_dir);
+
+// Which file a name or an open stream stands for: the same two values mean
+// the same file.
+struct FileIdentity {
+  uint64_t volume;
+  uint64_t index;
+};
+
+// The identity of the file open as |stream|. Returns false when the host
+// cannot tell.
+bool platform_stream_identity(FILE* stream, FileIdentity* identity);
+
+// The identity of what stands under |dos_path| itself (a link is not
+// followed). Returns false when nothing stands there.
+bool platform_name_identity(const char* dos_path, FileIdentity* identity);
 
 // Makes a write that would pass the host's file-size limit fail with an
 // error, as any failed write does, instead of ending the process. Programs
@@ -167,12 +191,25 @@ long platform_read_child(PlatformChild* child, char* buffer, size_t size);
 // status as platform_run does.
 int platform_finish_reading(PlatformChild* child);
 
+// Temporary files and folders of the tool and the companion have hidden
+// names that begin with kTemporaryPrefix. Each is locked by the process
+// that writes it for as long as it is there; whoever makes a new one in a
+// directory first removes those there whose writer is gone (stopped by
+// SIGKILL, or by a power cut), never one that a live process holds.
+constexpr char kTemporaryPrefix[] = ".tolvane-";
+
+// Removes from the directory |dos_dir| (empty: the current directory) the
+// temporaries whose writer is gone. A directory that cannot be listed is
+// left as it is.
+void platform_remove_abandoned_temporaries(const char* dos_dir);
+
 // Creates a new, empty file under a temporary name in the directory of
 // |dos_path|, exclusively (never an existing file, never through a link),
 // hidden from platform_find_first, with the permissions a new file gets.
 // Stores its host name into |temporary| for
-// platform_install_file or platform_discard_file. Returns the stream for
-// writing, owned by the caller, or null when it cannot be created.
+// platform_install_file or platform_discard_file, which also end its lock.
+// Returns the stream for writing, owned by the caller, or null when it
+// cannot be created.
 FILE* platform_create_temporary(const char* dos_path, std::string* temporary);
 
 // Gives the closed temporary file |temporary| the name |dos_path| in one
@@ -183,6 +220,47 @@ bool platform_install_file(const std::string& temporary, const char* dos_path);
 
 // Deletes the temporary file |temporary|, if it is there.
 void platform_discard_file(const std::string& temporary);
+
+// From now on a SIGTERM, SIGINT or SIGHUP first deletes the temporary
+// files that this process is writing (platform_create_temporary), then
+// ends the process as the signal would have. Where the host has no such
+// signals, what it has in their place.
+void platform_remove_temporaries_on_signals();
+
+// Creates a new, empty folder under a temporary name in the directory of
+// |dos_path|, held by this process until platform_remove_temporary_folder.
+// Stores into |folder| its DOS path: the directory part of |dos_path| as
+// written, then the folder's name. Returns false when it cannot be made.
+bool platform_create_temporary_folder(const char* dos_path, std::string* folder);
+
+// How platform_take_from_folder ended.
+enum class FolderTake { kMoved, kNotLeft, kNotMoved };
+
+// Moves the one file of the temporary folder |folder| out of it, when the
+// folder holds exactly one entry, a regular file whose name is |name|
+// ignoring case: the file gets the permissions a new file gets, is flushed
+// to disk, and takes, with |dos_target| null, its own name beside the
+// folder, only where nothing stands under that name; else the name
+// |dos_target|, replacing what stood there as platform_replace does.
+// Returns kMoved when it moved; kNotLeft when the folder holds anything
+// else; kNotMoved, the file left in the folder, when flushing or naming it
+// failed (platform_error_text says why).
+FolderTake platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target);
+
+// Copies the regular file that |dos_source| names, when there is one, into
+// the temporary folder |folder| under the name |name|. Returns true when it
+// was copied or when no regular file stands under |dos_source|; false when
+// the copy failed.
+bool platform_copy_into_folder(const char* dos_source, const std::string& folder, const char* name);
+
+// Removes the temporary folder |folder| with everything in it and ends this
+// process's hold on it.
+void platform_remove_temporary_folder(const std::string& folder);
+
+// Flushes the file |dos_path| and its directory's entries to disk, so that
+// what was written and the name it has survive a power cut. Returns true
+// when both were flushed, false otherwise (platform_error_text says why).
+bool platform_flush_to_disk(const char* dos_path);
 
 // The host's text for the reason of the last failed system call.
 std::string platform_error_text();

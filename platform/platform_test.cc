@@ -340,4 +340,63 @@ TEST_F(PlatformTemporary, FailedInstallOrDiscardLeavesNothing) {
   EXPECT_EQ(names_in("."), std::vector<std::string>{"NODEDIFF.079"});
 }
 
+// What a stopped writer left goes when the next temporary is made beside
+// it; a folder gives up its one file only, and never over a taken name
+// unless told to replace it.
+TEST_F(PlatformTemporary, FolderGivesUpItsOneFileAndLeftoversGo) {
+  fs::create_directories("box/.tolvane-left01");
+  write_file("box/.tolvane-left01/NODEDIFF.079", "half");
+  write_file("box/.tolvane-left02", "half");
+  struct Row {
+    const char* made;     // what the folder holds, "" for nothing
+    bool second;          // a second entry beside it
+    const char* target;   // null: beside the folder, where nothing stands
+    bool taken;           // something stands under the name already
+    FolderTake result;
+  } rows[] = {
+      {"NODEDIFF.079", false, nullptr, false, FolderTake::kMoved},
+      {"", false, nullptr, false, FolderTake::kNotLeft},
+      {"NODEDIFF.079", true, nullptr, false, FolderTake::kNotLeft},
+      {"OTHER.079", false, nullptr, false, FolderTake::kNotLeft},
+      {"NODEDIFF.079", false, nullptr, true, FolderTake::kNotMoved},
+      {"NODEDIFF.079", false, "BOX\\NODEDIFF.079", true, FolderTake::kMoved},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.made) + (row.second ? " and more" : "") + (row.taken ? ", name taken" : ""));
+    fs::remove("box/NODEDIFF.079");
+    if (row.taken) write_file("box/NODEDIFF.079", "already there");
+    std::string folder;
+    ASSERT_TRUE(platform_create_temporary_folder("BOX\\NODEDIFF.079", &folder));
+    EXPECT_EQ(folder.rfind("BOX\\.tolvane-", 0), 0u) << folder;
+    char host[kHostPathSize];
+    platform_host_path(folder.c_str(), host);
+    if (row.made[0] != '\0') write_file(std::string(host) + "/" + row.made, "whole");
+    if (row.second) write_file(std::string(host) + "/ARC.TMP", "more");
+    EXPECT_EQ(platform_take_from_folder(folder, "NODEDIFF.079", row.target), row.result);
+    platform_remove_temporary_folder(folder);
+    bool moved = row.result == FolderTake::kMoved;
+    EXPECT_EQ(read_file("box/NODEDIFF.079") == "whole", moved);
+    std::vector<std::string> names = names_in("box");
+    EXPECT_EQ(names.size(), row.taken || moved ? 1u : 0u);
+  }
+}
+
+using PlatformIdentity = ScratchDir;
+
+TEST_F(PlatformIdentity, AStreamAndItsNameAreTheSameFile) {
+  std::FILE* out = platform_create_exclusive("NODELIST.$$$");
+  ASSERT_NE(out, nullptr);
+  FileIdentity opened{};
+  FileIdentity named{};
+  ASSERT_TRUE(platform_stream_identity(out, &opened));
+  ASSERT_TRUE(platform_name_identity("NODELIST.$$$", &named));
+  EXPECT_EQ(opened.volume, named.volume);
+  EXPECT_EQ(opened.index, named.index);
+  std::fclose(out);
+  write_file("OTHER.$$$", "another file");
+  ASSERT_TRUE(platform_name_identity("OTHER.$$$", &named));
+  EXPECT_NE(opened.index, named.index);
+  EXPECT_FALSE(platform_name_identity("ABSENT.$$$", &named));
+}
+
 }  // namespace

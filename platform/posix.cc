@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -302,21 +304,134 @@ int platform_replace(const char* from, const char* to) {
   return rename(host_path(from).c_str(), host_path(to).c_str()) == 0 ? 0 : -1;
 }
 
-// The lock is taken on the directory itself, so that no lock file is left
-// behind and nothing can be planted in its place. The descriptor stays open
-// (and the lock held) until the process ends; it is closed in the programs
-// the process runs.
-DirectoryLock platform_lock_directory(const char* dos_dir) {
+namespace {
+
+// The directory part of the host path |host|, with its final "/", or an
+// empty text for a name in the current directory.
+std::string directory_of(const std::string& host) {
+  size_t slash = host.rfind('/');
+  return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+}
+
+// The host path of a file named |name| in the directory |dos_dir|.
+std::string in_directory(const char* dos_dir, const char* name) {
   std::string dir = host_path(dos_dir);
-  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DirectoryLock::kUnavailable;
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    bool busy = errno == EWOULDBLOCK;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir + name;
+}
+
+// Opens the existing or new regular file |path| to lock it: for reading and
+// writing where allowed (network file systems lock only such files), else
+// for reading. Never through a link; not inherited. Returns the descriptor
+// or -1.
+int open_for_lock(const char* path, int create) {
+  constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = open(path, O_RDWR | create | kFlags, kNewFileMode);
+  if (fd < 0 && errno == EACCES) fd = open(path, O_RDONLY | kFlags);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
-    return busy ? DirectoryLock::kBusy : DirectoryLock::kUnavailable;
+    errno = EISDIR;
+    return -1;
   }
-  return DirectoryLock::kHeld;
+  return fd;
+}
+
+// Takes the exclusive lock of |fd| without waiting. Returns 0 when taken,
+// else the error (EWOULDBLOCK: another holder).
+int lock_now(int fd) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// How often the lock file is opened anew when the one locked was removed
+// by the run that held it before.
+constexpr int kLockTries = 8;
+
+// The lock file this process holds, and its name.
+int held_lock = -1;
+std::string held_lock_path;
+
+bool names_file(int fd, const std::string& path);
+
+// Removes the lock file while it is still held, then lets it go; a run that
+// opened it meanwhile finds it gone from its name and makes a new one.
+void release_lock() {
+  if (held_lock < 0) return;
+  if (names_file(held_lock, held_lock_path)) unlink(held_lock_path.c_str());
+  close(held_lock);
+  held_lock = -1;
+}
+
+}  // namespace
+
+// The descriptor stays open (and the lock held) until the process ends; it
+// is closed in the programs the process runs. The file goes on the way
+// out; one left by a run that was killed is taken over by the next run.
+DirectoryLock platform_lock_directory(const char* dos_dir) {
+  std::string path = in_directory(dos_dir, kLockFileName);
+  for (int attempt = 0; attempt < kLockTries; ++attempt) {
+    int fd = open_for_lock(path.c_str(), O_CREAT);
+    if (fd < 0) return DirectoryLock::kUnavailable;
+    int error = lock_now(fd);
+    if (error != 0) {
+      close(fd);
+      errno = error;
+      return error == EWOULDBLOCK ? DirectoryLock::kBusy : DirectoryLock::kUnavailable;
+    }
+    if (!names_file(fd, path)) {
+      close(fd);
+      continue;
+    }
+    release_lock();
+    if (held_lock_path.empty()) atexit(release_lock);
+    held_lock = fd;
+    held_lock_path = path;
+    return DirectoryLock::kHeld;
+  }
+  errno = EAGAIN;
+  return DirectoryLock::kUnavailable;
+}
+
+namespace {
+
+// True when |fd| is still what the name |path| stands for.
+bool names_file(int fd, const std::string& path) {
+  struct stat opened;
+  struct stat named;
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+namespace {
+
+FileIdentity identity_of(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+bool platform_stream_identity(FILE* stream, FileIdentity* identity) {
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0) return false;
+  *identity = identity_of(st);
+  return true;
+}
+
+bool platform_name_identity(const char* dos_path, FileIdentity* identity) {
+  struct stat st;
+  if (lstat(host_path(dos_path).c_str(), &st) != 0) return false;
+  *identity = identity_of(st);
+  return true;
 }
 
 namespace {
@@ -424,8 +539,6 @@ int platform_run(const char* name, const char* const* args, int count) {
 
 namespace {
 
-// The mark that makes a temporary file's name hidden, and unique.
-constexpr char kTemporaryName[] = ".tolvane-XXXXXX";
 
 // True when |path| is a regular file that this process may run.
 bool is_runnable(const std::string& path) {
@@ -515,28 +628,198 @@ int platform_finish_reading(PlatformChild* child) {
   return status;
 }
 
-FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
-  std::string final_name = host_path(dos_path);
-  size_t slash = final_name.rfind('/');
-  std::string name = (slash == std::string::npos ? std::string() : final_name.substr(0, slash + 1)) + kTemporaryName;
-  int fd = mkostemp(&name[0], O_CLOEXEC);
-  if (fd < 0) return nullptr;
+namespace {
+
+// A temporary's name: the prefix, and six characters that make it unique.
+const std::string kTemporaryName = std::string(kTemporaryPrefix) + "XXXXXX";
+// How often a temporary name is drawn anew when the one drawn was taken
+// away (by another process clearing leftovers) before it was locked.
+constexpr int kTemporaryTries = 8;
+// How deep the clearing of a temporary folder goes: the folder, and the
+// companion's temporary inside it.
+constexpr int kFolderDepth = 2;
+// How many temporary files one process writes at a time.
+constexpr int kHeldFilesMax = 4;
+
+// The temporary files this process writes, read by the signal handler:
+// their names, and a second descriptor of each that holds its lock until
+// it is installed or discarded.
+struct HeldFile {
+  volatile sig_atomic_t used;
+  int lock;
+  char name[PATH_MAX];
+};
+HeldFile held_files[kHeldFilesMax];
+
+// The temporary folders this process holds, each with its locked descriptor.
+std::vector<std::pair<std::string, int>> held_folders;
+
+mode_t new_file_mode() {
   mode_t mask = umask(0);
   umask(mask);
-  FILE* stream = fchmod(fd, kNewFileMode & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
+  return kNewFileMode & ~mask;
+}
+
+bool is_temporary_name(const char* name) {
+  return std::strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0;
+}
+
+// Takes the lock of a new temporary |fd| named |path|. Returns false when
+// it was taken away before it could be locked (then another name is
+// drawn); true when it is locked, or when the file system has no locks.
+bool hold_new_temporary(int fd, const std::string& path) {
+  int error = lock_now(fd);
+  if (error == EWOULDBLOCK) return false;
+  return names_file(fd, path);
+}
+
+// The names of the entries of the directory open as |dirfd|, "." and ".."
+// left out; with |temporaries_only| only the temporaries' names.
+std::vector<std::string> entries_of(int dirfd, bool temporaries_only) {
+  std::vector<std::string> names;
+  int copy = fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return names;
+  DIR* listing = fdopendir(copy);
+  if (listing == nullptr) {
+    close(copy);
+    return names;
+  }
+  while (const struct dirent* entry = readdir(listing)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (temporaries_only && !is_temporary_name(entry->d_name)) continue;
+    names.push_back(entry->d_name);
+  }
+  closedir(listing);
+  return names;
+}
+
+// Removes everything in the directory open as |dirfd|, folders down to
+// |depth| levels; links are removed themselves, never followed.
+void remove_contents(int dirfd, int depth) {
+  for (const std::string& name : entries_of(dirfd, false)) {
+    if (unlinkat(dirfd, name.c_str(), 0) == 0 || depth == 0) continue;
+    int inner = openat(dirfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (inner < 0) continue;
+    remove_contents(inner, depth - 1);
+    close(inner);
+    unlinkat(dirfd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+// Removes the temporary |path| (a file or a folder) when no live process
+// holds it: its writer was stopped before it could remove it.
+void remove_if_abandoned(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  int fd = -1;
+  if (S_ISDIR(st.st_mode)) fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (S_ISREG(st.st_mode)) fd = open_for_lock(path.c_str(), 0);
+  if (fd < 0) return;
+  if (lock_now(fd) == 0 && names_file(fd, path)) {
+    if (S_ISDIR(st.st_mode)) {
+      remove_contents(fd, kFolderDepth);
+      rmdir(path.c_str());
+    } else {
+      unlink(path.c_str());
+    }
+  }
+  close(fd);
+}
+
+// Clears the directory |dir| (a host directory ending with "/", or empty
+// for the current one) of the temporaries whose writer is gone. A directory
+// that cannot be listed is left as it is.
+void remove_abandoned_temporaries(const std::string& dir) {
+  int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return;
+  std::vector<std::string> names = entries_of(dirfd, true);
+  close(dirfd);
+  for (const std::string& name : names) remove_if_abandoned(dir + name);
+}
+
+int free_held_file() {
+  for (int i = 0; i < kHeldFilesMax; ++i) {
+    if (!held_files[i].used) return i;
+  }
+  return -1;
+}
+
+// Ends the hold on the temporary file |name|: its lock goes.
+void release_held_file(const std::string& name) {
+  for (HeldFile& held : held_files) {
+    if (held.used && name == held.name) {
+      held.used = 0;
+      close(held.lock);
+    }
+  }
+}
+
+// Creates and locks a new temporary file in |dir|; stores its name into
+// |name|. Returns its descriptor, or -1.
+int new_temporary_file(const std::string& dir, std::string* name) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    *name = dir + kTemporaryName;
+    int fd = mkostemp(&(*name)[0], O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (hold_new_temporary(fd, *name)) return fd;
+    close(fd);
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void remove_temporaries_and_end(int signal_number) {
+  for (HeldFile& held : held_files) {
+    if (held.used) unlink(held.name);
+  }
+  // The handler was reset on entry: the signal now ends the process.
+  raise(signal_number);
+}
+
+}  // namespace
+
+void platform_remove_abandoned_temporaries(const char* dos_dir) {
+  std::string dir = host_path(dos_dir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  remove_abandoned_temporaries(dir);
+}
+
+FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
+  std::string dir = directory_of(host_path(dos_path));
+  remove_abandoned_temporaries(dir);
+  int slot = free_held_file();
+  std::string name;
+  int fd = slot < 0 ? -1 : new_temporary_file(dir, &name);
+  if (fd < 0 || name.size() >= sizeof held_files[slot].name) {
+    if (fd >= 0) {
+      unlink(name.c_str());
+      close(fd);
+    }
+    return nullptr;
+  }
+  int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  FILE* stream = (lock >= 0 && fchmod(fd, new_file_mode()) == 0) ? fdopen(fd, "wb") : nullptr;
   if (stream == nullptr) {
     int reason = errno;
+    if (lock >= 0) close(lock);
     close(fd);
     unlink(name.c_str());
     errno = reason;
     return nullptr;
   }
+  HeldFile& held = held_files[slot];
+  std::memcpy(held.name, name.c_str(), name.size() + 1);
+  held.lock = lock;
+  held.used = 1;
   *temporary = name;
   return stream;
 }
 
 bool platform_install_file(const std::string& temporary, const char* dos_path) {
-  if (rename(temporary.c_str(), host_path(dos_path).c_str()) == 0) return true;
+  if (rename(temporary.c_str(), host_path(dos_path).c_str()) == 0) {
+    release_held_file(temporary);
+    return true;
+  }
   platform_discard_file(temporary);
   return false;
 }
@@ -544,7 +827,147 @@ bool platform_install_file(const std::string& temporary, const char* dos_path) {
 void platform_discard_file(const std::string& temporary) {
   int reason = errno;
   unlink(temporary.c_str());
+  release_held_file(temporary);
   errno = reason;
+}
+
+// A signal that the caller had set to be ignored stays ignored.
+void platform_remove_temporaries_on_signals() {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction before {};
+    if (sigaction(signal_number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_temporaries_and_end;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+bool platform_create_temporary_folder(const char* dos_path, std::string* folder) {
+  std::string dir = directory_of(host_path(dos_path));
+  remove_abandoned_temporaries(dir);
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    std::string name = dir + kTemporaryName;
+    if (mkdtemp(&name[0]) == nullptr) return false;
+    int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!hold_new_temporary(fd, name)) {
+      close(fd);
+      continue;
+    }
+    held_folders.emplace_back(name, fd);
+    *folder = std::string(dos_path, name_part(dos_path)) + name.substr(dir.size());
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+namespace {
+
+// Gives |from| (in the directory open as |dirfd|) the host name |to| only
+// where nothing stands under it; where the file system cannot rename so,
+// by a second link and the removal of the first.
+bool rename_into_absent(int dirfd, const char* from, const std::string& to) {
+  if (renameat2(dirfd, from, AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (linkat(dirfd, from, AT_FDCWD, to.c_str(), 0) != 0) return false;
+  unlinkat(dirfd, from, 0);
+  return true;
+}
+
+// Gives the regular file |name| in the directory open as |dirfd| the
+// permissions of a new file and flushes it to disk.
+bool finish_file(int dirfd, const char* name) {
+  int fd = openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool done = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fchmod(fd, new_file_mode()) == 0 && fsync(fd) == 0;
+  int reason = errno;
+  close(fd);
+  errno = reason;
+  return done;
+}
+
+}  // namespace
+
+FolderTake platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target) {
+  std::string host = host_path(folder.c_str());
+  int dirfd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirfd < 0) return FolderTake::kNotLeft;
+  std::vector<std::string> entries = entries_of(dirfd, false);
+  struct stat st;
+  if (entries.size() != 1 || !equal_ignoring_case(entries[0].c_str(), name) ||
+      fstatat(dirfd, entries[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    close(dirfd);
+    return FolderTake::kNotLeft;
+  }
+  const char* made = entries[0].c_str();
+  bool moved = finish_file(dirfd, made);
+  if (moved && dos_target == nullptr) moved = rename_into_absent(dirfd, made, directory_of(host) + made);
+  if (moved && dos_target != nullptr) moved = renameat(dirfd, made, AT_FDCWD, host_path(dos_target).c_str()) == 0;
+  int reason = errno;
+  close(dirfd);
+  errno = reason;
+  return moved ? FolderTake::kMoved : FolderTake::kNotMoved;
+}
+
+bool platform_copy_into_folder(const char* dos_source, const std::string& folder, const char* name) {
+  std::string source = host_path(dos_source, Names::kRegularFile);
+  if (!is_regular_file(source)) return true;
+  FILE* in = open_regular_file(source);
+  if (in == nullptr) return false;
+  std::string target = host_path(folder.c_str()) + "/" + name;
+  int out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  bool copied = out >= 0;
+  char buffer[1 << 16];
+  while (copied) {
+    size_t got = std::fread(buffer, 1, sizeof buffer, in);
+    if (got == 0) {
+      copied = !std::ferror(in);
+      break;
+    }
+    copied = write(out, buffer, got) == static_cast<ssize_t>(got);
+  }
+  int reason = errno;
+  std::fclose(in);
+  if (out >= 0) close(out);
+  errno = reason;
+  return copied;
+}
+
+void platform_remove_temporary_folder(const std::string& folder) {
+  std::string host = host_path(folder.c_str());
+  for (auto held = held_folders.begin(); held != held_folders.end(); ++held) {
+    if (held->first != host) continue;
+    remove_contents(held->second, kFolderDepth);
+    rmdir(host.c_str());
+    close(held->second);
+    held_folders.erase(held);
+    return;
+  }
+}
+
+bool platform_flush_to_disk(const char* dos_path) {
+  std::string host = host_path(dos_path);
+  int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool flushed = fsync(fd) == 0;
+  std::string dir = directory_of(host);
+  int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (flushed && dirfd >= 0) {
+    flushed = fsync(dirfd) == 0;
+  } else if (flushed) {
+    // A directory that may not be read (a drop box) cannot be opened to be
+    // flushed: its whole file system is, entries and all.
+    flushed = syncfs(fd) == 0;
+  }
+  int reason = errno;
+  if (dirfd >= 0) close(dirfd);
+  close(fd);
+  errno = reason;
+  return flushed;
 }
 
 std::string platform_error_text() { return std::strerror(errno); }

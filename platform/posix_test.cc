@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <stdlib.h>
@@ -348,16 +351,34 @@ TEST_F(PosixNames, InputNamesGoToRegularFiles) {
   EXPECT_STREQ(host, "NODELIST.A28");
 }
 
-// The lock is the directory's own, and another process finds it taken.
-TEST_F(PosixNames, AnotherProcessFindsTheDirectoryLocked) {
+// The lock is held on the directory's lock file, which another process
+// finds taken, while a lock on the directory itself (flock DIR) stays free
+// for a wrapper; a directory that may be written but not read is locked
+// all the same.
+TEST_F(PosixNames, AnotherProcessFindsTheLockFileLocked) {
   if (system("command -v flock > /dev/null") != 0) GTEST_SKIP() << "no flock(1) to try the lock from a program";
   fs::create_directory("lists");
-  write_script("try", "exec 3<lists\nflock -n 3 && echo free > run.log\n");
-  ASSERT_EQ(platform_run("try", nullptr, 0), 0);
+  write_script("try", "exec 3<lists\nflock -n 3 && echo free > dir.log\n"
+                      "exec 4<lists/TOLVANE.LCK\nflock -n 4 && echo free > file.log\n");
   ASSERT_EQ(platform_lock_directory("LISTS"), DirectoryLock::kHeld);
-  fs::remove("run.log");
   EXPECT_EQ(platform_run("try", nullptr, 0), 1);
-  EXPECT_FALSE(fs::exists("run.log"));
+  EXPECT_TRUE(fs::exists("dir.log"));
+  EXPECT_FALSE(fs::exists("file.log"));
+  fs::create_directory("box");
+  fs::permissions("box", fs::perms::owner_write | fs::perms::owner_exec);
+  EXPECT_EQ(platform_lock_directory("BOX"), DirectoryLock::kHeld);
+  fs::permissions("box", fs::perms::owner_all);
+}
+
+// A link or a directory under the lock file's name is never followed nor
+// locked.
+TEST_F(PosixNames, LockFileIsNeverALink) {
+  fs::create_directory("linked");
+  write_file("target", "");
+  fs::create_symlink("../target", "linked/TOLVANE.LCK");
+  EXPECT_EQ(platform_lock_directory("LINKED"), DirectoryLock::kUnavailable);
+  fs::create_directories("dir/TOLVANE.LCK");
+  EXPECT_EQ(platform_lock_directory("DIR"), DirectoryLock::kUnavailable);
 }
 
 TEST_F(PosixNames, WritePastTheFileSizeLimitFails) {
@@ -458,6 +479,138 @@ TEST_F(PosixChild, InstallReplacesALinkWithAFileOthersMayRead) {
   mode_t mask = umask(0);
   umask(mask);
   EXPECT_EQ(fs::status("out/NODEDIFF.079").permissions(), static_cast<fs::perms>(0666 & ~mask));
+}
+
+// Temporaries: what a stopped writer left goes when the next one is made in
+// the directory; what a live writer holds stays; a folder gives up its one
+// file only, with the permissions of a new file and never over a name that
+// is taken.
+using PosixTemporaries = PosixTest;
+
+// Holds the lock of the temporary |path| as another live writer would.
+int hold(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(PosixTemporaries, OnlyWhatNoLiveWriterHoldsIsRemoved) {
+  fs::create_directories("lists/.tolvane-dead01");
+  write_file("lists/.tolvane-dead01/NODEDIFF.079", "half");
+  write_file("lists/.tolvane-dead02", "half");
+  fs::create_directories("lists/.tolvane-live01");
+  write_file("lists/.tolvane-live02", "being written");
+  write_file("lists/.other", "not ours");
+  int live_folder = hold("lists/.tolvane-live01", O_RDONLY | O_DIRECTORY);
+  int live_file = hold("lists/.tolvane-live02", O_RDWR);
+  ASSERT_GE(live_folder, 0);
+  ASSERT_GE(live_file, 0);
+  std::string folder;
+  ASSERT_TRUE(platform_create_temporary_folder("LISTS\\NODEDIFF.079", &folder));
+  EXPECT_EQ(folder.rfind("LISTS\\.tolvane-", 0), 0u) << folder;
+  EXPECT_FALSE(fs::exists("lists/.tolvane-dead01"));
+  EXPECT_FALSE(fs::exists("lists/.tolvane-dead02"));
+  EXPECT_TRUE(fs::exists("lists/.tolvane-live01"));
+  EXPECT_TRUE(fs::exists("lists/.tolvane-live02"));
+  EXPECT_TRUE(fs::exists("lists/.other"));
+  // Our own folder is held too: another process finds it taken.
+  EXPECT_LT(hold(host(folder), O_RDONLY | O_DIRECTORY), 0);
+  close(live_folder);
+  close(live_file);
+  platform_remove_abandoned_temporaries("LISTS");
+  EXPECT_FALSE(fs::exists("lists/.tolvane-live01"));
+  EXPECT_FALSE(fs::exists("lists/.tolvane-live02"));
+  EXPECT_TRUE(fs::exists(host(folder)));
+  platform_remove_temporary_folder(folder);
+  EXPECT_FALSE(fs::exists(host(folder)));
+}
+
+TEST_F(PosixTemporaries, FolderGivesUpItsOneRegularFile) {
+  mode_t saved = umask(002);
+  struct Row {
+    const char* made;    // what the folder holds, "" for nothing
+    const char* second;  // a second entry, or null
+    bool taken_before;   // something stands under the name already
+    bool moved;
+  } rows[] = {
+      {"NODEDIFF.079", nullptr, false, true},
+      {"nodediff.079", nullptr, false, true},
+      {"", nullptr, false, false},
+      {"NODEDIFF.079", "ARC.$$$", false, false},
+      {"OTHER.079", nullptr, false, false},
+      {"NODEDIFF.079", nullptr, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.made) + (row.second ? " and a second entry" : "") +
+                 (row.taken_before ? ", name taken" : ""));
+    fs::remove_all("box");
+    fs::create_directories("box");
+    if (row.taken_before) write_file("box/NODEDIFF.079", "already there");
+    std::string folder;
+    ASSERT_TRUE(platform_create_temporary_folder("BOX\\NODEDIFF.079", &folder));
+    std::string inside = host(folder) + "/";
+    if (row.made[0] != '\0') {
+      write_file(inside + row.made, "whole");
+      ASSERT_EQ(chmod((inside + row.made).c_str(), 0600), 0);
+    }
+    if (row.second != nullptr) write_file(inside + row.second, "more");
+    EXPECT_EQ(platform_take_from_folder(folder, "NODEDIFF.079", nullptr) == FolderTake::kMoved, row.moved);
+    platform_remove_temporary_folder(folder);
+    EXPECT_FALSE(fs::exists(host(folder)));
+    if (row.moved) {
+      std::string name = std::string("box/") + row.made;
+      EXPECT_EQ(read_file(name), "whole");
+      EXPECT_EQ(fs::status(name).permissions(), static_cast<fs::perms>(0664));
+    }
+    if (row.taken_before) {
+      EXPECT_EQ(read_file("box/NODEDIFF.079"), "already there");
+    }
+  }
+  umask(saved);
+}
+
+// Packing: the archive in the folder starts as a copy of the one there,
+// and replaces it when taken out under a name given.
+TEST_F(PosixTemporaries, CopiedInAndTakenOverAName) {
+  write_file("NODELIST.A79", "last year's");
+  std::string folder;
+  ASSERT_TRUE(platform_create_temporary_folder("NODELIST.A79", &folder));
+  ASSERT_TRUE(platform_copy_into_folder("NODELIST.A79", folder, "NODELIST.A79"));
+  EXPECT_EQ(read_file(host(folder) + "/NODELIST.A79"), "last year's");
+  write_file(host(folder) + "/NODELIST.A79", "last year's and this");
+  EXPECT_EQ(platform_take_from_folder(folder, "NODELIST.A79", "NODELIST.A79"), FolderTake::kMoved);
+  platform_remove_temporary_folder(folder);
+  EXPECT_EQ(read_file("NODELIST.A79"), "last year's and this");
+  ASSERT_TRUE(platform_create_temporary_folder("NODELIST.A80", &folder));
+  EXPECT_TRUE(platform_copy_into_folder("NODELIST.A80", folder, "NODELIST.A80"));
+  EXPECT_FALSE(fs::exists(host(folder) + "/NODELIST.A80"));
+  platform_remove_temporary_folder(folder);
+}
+
+// A caught SIGTERM removes the temporary being written, then ends the
+// process by the signal.
+TEST_F(PosixTemporaries, SignalRemovesTheTemporaryThenEnds) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    platform_remove_temporaries_on_signals();
+    std::string temporary;
+    std::FILE* out = platform_create_temporary("NODEDIFF.079", &temporary);
+    if (out == nullptr) _exit(3);
+    write_file("made", temporary);
+    raise(SIGTERM);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  std::string temporary = read_file("made");
+  EXPECT_EQ(temporary.rfind(".tolvane-", 0), 0u) << temporary;
+  EXPECT_FALSE(fs::exists(temporary));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -283,10 +285,9 @@ int platform_replace(const char* from, const char* to) {
 
 namespace {
 
-// Windows locks files, not directories: the lock is taken on this hidden
-// file in the directory, which goes again when the last process that has it
-// open ends. No search of the tool fits its name.
-constexpr char kLockFileName[] = "TOLVANE.LCK";
+// Windows locks files, not directories: the lock is taken on the hidden
+// lock file in the directory, which goes again when the last process that
+// has it open ends.
 
 // The open lock file, closed (and so deleted) on the way out.
 HANDLE held_lock = INVALID_HANDLE_VALUE;
@@ -443,8 +444,9 @@ int platform_run(const char* name, const char* const* args, int count) {
 
 namespace {
 
-// Temporary files are named "~TV" and eight hexadecimal digits, with ".TMP".
-constexpr char kTemporaryFormat[] = "~TV%08lX.TMP";
+// Temporary files and folders are named by the prefix and eight
+// hexadecimal digits.
+constexpr char kTemporaryFormat[] = "%s%08lX";
 constexpr int kTemporaryTries = 1000;
 
 bool is_absolute(const std::string& dir) {
@@ -547,13 +549,115 @@ int platform_finish_reading(PlatformChild* child) {
   return status;
 }
 
+namespace {
+
+// How many temporary files one process writes at a time.
+constexpr int kHeldFilesMax = 4;
+// The temporary files this process writes, for the signal handler.
+struct HeldFile {
+  volatile sig_atomic_t used;
+  char name[MAX_PATH];
+};
+HeldFile held_files[kHeldFilesMax];
+
+// The temporary folders this process holds, each with a handle that keeps
+// others from removing it.
+std::vector<std::pair<std::string, HANDLE>> held_folders;
+
+// The directory part of |dos_path| as written, separator and all.
+std::string directory_part(const char* dos_path) { return std::string(dos_path, last_component(dos_path)); }
+
+// A new temporary name in the directory part |dir|, drawn from the process
+// and the attempt.
+std::string temporary_name(const std::string& dir, int attempt) {
+  char name[sizeof kTemporaryPrefix + 16];
+  std::snprintf(name, sizeof name, kTemporaryFormat, kTemporaryPrefix,
+                static_cast<unsigned long>((GetCurrentProcessId() << 10) + attempt) & 0xffffffffUL);
+  return dir + name;
+}
+
+// Removes what the folder |path| holds, and the folders in it down to
+// |depth| levels.
+void remove_contents(const std::string& path, int depth) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    std::string inner = path + "\\" + name;
+    SetFileAttributesA(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      DeleteFileA(inner.c_str());
+    } else if (depth > 0) {
+      remove_contents(inner, depth - 1);
+      RemoveDirectoryA(inner.c_str());
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
+
+// How deep the clearing of a temporary folder goes.
+constexpr int kFolderDepth = 2;
+
+void release_held_file(const std::string& name) {
+  for (HeldFile& held : held_files) {
+    if (held.used && name == held.name) held.used = 0;
+  }
+}
+
+void remove_temporaries_and_end(int signal_number) {
+  for (HeldFile& held : held_files) {
+    if (held.used) DeleteFileA(held.name);
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+}  // namespace
+
+// A file that its writer has open cannot be deleted, nor a folder that its
+// maker holds open: so only what a stopped process left goes.
+void platform_remove_abandoned_temporaries(const char* dos_dir) {
+  std::string dir = dos_dir;
+  if (!dir.empty() && !is_separator(dir.back()) && dir.back() != ':') dir += '\\';
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((dir + kTemporaryPrefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::string> names;
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  for (const std::string& name : names) {
+    std::string path = dir + name;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+      if (!DeleteFileA(path.c_str())) SetFileAttributesA(path.c_str(), attributes);
+      continue;
+    }
+    // A folder that its maker holds cannot be opened for deletion.
+    HANDLE probe = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) continue;
+    CloseHandle(probe);
+    remove_contents(path, kFolderDepth);
+    RemoveDirectoryA(path.c_str());
+  }
+}
+
 FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
-  std::string dir(dos_path, last_component(dos_path));
-  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    char name[sizeof kTemporaryFormat + 8];
-    std::snprintf(name, sizeof name, kTemporaryFormat,
-                  static_cast<unsigned long>((GetCurrentProcessId() << 10) + attempt) & 0xffffffffUL);
-    std::string candidate = dir + name;
+  std::string dir = directory_part(dos_path);
+  platform_remove_abandoned_temporaries(dir.c_str());
+  int slot = -1;
+  for (int i = 0; i < kHeldFilesMax && slot < 0; ++i) {
+    if (!held_files[i].used) slot = i;
+  }
+  for (int attempt = 0; slot >= 0 && attempt < kTemporaryTries; ++attempt) {
+    std::string candidate = temporary_name(dir, attempt);
+    if (candidate.size() >= MAX_PATH) return nullptr;
     HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -565,6 +669,8 @@ FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
       DeleteFileA(candidate.c_str());
       return nullptr;
     }
+    std::memcpy(held_files[slot].name, candidate.c_str(), candidate.size() + 1);
+    held_files[slot].used = 1;
     *temporary = candidate;
     return stream;
   }
@@ -573,7 +679,10 @@ FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
 
 bool platform_install_file(const std::string& temporary, const char* dos_path) {
   SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (MoveFileExA(temporary.c_str(), dos_path, MOVEFILE_REPLACE_EXISTING)) return true;
+  if (MoveFileExA(temporary.c_str(), dos_path, MOVEFILE_REPLACE_EXISTING)) {
+    release_held_file(temporary);
+    return true;
+  }
   platform_discard_file(temporary);
   return false;
 }
@@ -581,7 +690,117 @@ bool platform_install_file(const std::string& temporary, const char* dos_path) {
 void platform_discard_file(const std::string& temporary) {
   DWORD reason = GetLastError();
   DeleteFileA(temporary.c_str());
+  release_held_file(temporary);
   SetLastError(reason);
+}
+
+// Windows has SIGINT (Ctrl-C) and SIGTERM in its runtime, and no SIGHUP.
+void platform_remove_temporaries_on_signals() {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    void (*before)(int) = signal(signal_number, remove_temporaries_and_end);
+    if (before == SIG_IGN) signal(signal_number, SIG_IGN);
+  }
+}
+
+bool platform_create_temporary_folder(const char* dos_path, std::string* folder) {
+  std::string dir = directory_part(dos_path);
+  platform_remove_abandoned_temporaries(dir.c_str());
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    std::string candidate = temporary_name(dir, attempt);
+    if (!CreateDirectoryA(candidate.c_str(), nullptr)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      return false;
+    }
+    SetFileAttributesA(candidate.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    HANDLE hold = CreateFileA(candidate.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    held_folders.emplace_back(candidate, hold);
+    *folder = candidate;
+    return true;
+  }
+  return false;
+}
+
+FolderTake platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return FolderTake::kNotLeft;
+  int entries = 0;
+  std::string made;
+  bool regular = false;
+  do {
+    std::string entry = found.cFileName;
+    if (entry == "." || entry == "..") continue;
+    ++entries;
+    made = entry;
+    regular = (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  if (entries != 1 || !regular || _stricmp(made.c_str(), name) != 0) return FolderTake::kNotLeft;
+  std::string source = folder + "\\" + made;
+  SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!platform_flush_to_disk(source.c_str())) return FolderTake::kNotMoved;
+  std::string target = dos_target == nullptr ? directory_part(folder.c_str()) + made : std::string(dos_target);
+  DWORD how = MOVEFILE_WRITE_THROUGH | (dos_target == nullptr ? 0 : MOVEFILE_REPLACE_EXISTING);
+  return MoveFileExA(source.c_str(), target.c_str(), how) ? FolderTake::kMoved : FolderTake::kNotMoved;
+}
+
+bool platform_copy_into_folder(const char* dos_source, const std::string& folder, const char* name) {
+  if (platform_name_kind(dos_source) != NameKind::kRegularFile) return true;
+  DWORD attributes = GetFileAttributesA(dos_source);
+  if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) return true;
+  return CopyFileA(dos_source, (folder + "\\" + name).c_str(), TRUE) != 0;
+}
+
+void platform_remove_temporary_folder(const std::string& folder) {
+  for (auto held = held_folders.begin(); held != held_folders.end(); ++held) {
+    if (held->first != folder) continue;
+    if (held->second != INVALID_HANDLE_VALUE) CloseHandle(held->second);
+    remove_contents(folder, kFolderDepth);
+    RemoveDirectoryA(folder.c_str());
+    held_folders.erase(held);
+    return;
+  }
+}
+
+// The directory's entries are the file system's own journal's to keep.
+bool platform_flush_to_disk(const char* dos_path) {
+  HANDLE file = CreateFileA(dos_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool flushed = FlushFileBuffers(file) != 0;
+  DWORD reason = GetLastError();
+  CloseHandle(file);
+  SetLastError(reason);
+  return flushed;
+}
+
+namespace {
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+}  // namespace
+
+bool platform_stream_identity(FILE* stream, FileIdentity* identity) {
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info)) return false;
+  *identity = identity_of(info);
+  return true;
+}
+
+bool platform_name_identity(const char* dos_path, FileIdentity* identity) {
+  HANDLE file = CreateFileA(dos_path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL got = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (got) *identity = identity_of(info);
+  return got != 0;
 }
 
 std::string platform_error_text() { return system_text(GetLastError()); }

@@ -22,9 +22,10 @@ struct CleanUpPlan {
 // run extracted goes under /KILL or /CLEAN (|kill_extracted| or
 // |clean_old|); with /CLEAN and a good verdict (|good|), the file's archive
 // goes after it, and a file found plain goes together with the archive of
-// the same name. A name is listed whether or not the file is there.
-// Changes nothing on disk and in the chain.
+// the same name. An archive's name has |archive_letter| in place of the
+// first character of the extension. A name is listed whether or not the
+// file is there. Changes nothing on disk and in the chain.
 void plan_clean_up(const ListSource* chain_head, bool kill_extracted, bool clean_old, bool good,
-                   CleanUpPlan* plan);
+                   char archive_letter, CleanUpPlan* plan);
 
 #endif  // TOLVANE_RUN_CLEAN_UP_H_

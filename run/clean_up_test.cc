@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/day_names.h"
+
 namespace {
 
 enum Switches { kNeither, kKill, kClean, kBoth };
@@ -56,11 +58,18 @@ TEST(CleanUpPlan, DeletesBySwitchesVerdictAndOrigin) {
     diff.is_diff = 1;
     diff.next = &old_list;
     (c.extracted == kDiffExtracted ? diff : old_list).extracted = 1;
-    CleanUpPlan plan;
-    plan_clean_up(&diff, c.switches == kKill || c.switches == kBoth, c.switches == kClean || c.switches == kBoth,
-                  c.good, &plan);
-    std::vector<std::string> names(plan.names, plan.names + plan.count);
-    EXPECT_EQ(names, c.deleted);
+    // The archives are named by the run's archive letter; the table shows "A".
+    for (char letter : {kArchiveLetter, kZipArchiveLetter}) {
+      std::vector<std::string> deleted = c.deleted;
+      for (std::string& name : deleted) {
+        if (name[name.size() - 3] == kArchiveLetter) name[name.size() - 3] = letter;
+      }
+      CleanUpPlan plan;
+      plan_clean_up(&diff, c.switches == kKill || c.switches == kBoth, c.switches == kClean || c.switches == kBoth,
+                    c.good, letter, &plan);
+      std::vector<std::string> names(plan.names, plan.names + plan.count);
+      EXPECT_EQ(names, deleted) << letter;
+    }
     // Planning leaves the chain as it was.
     EXPECT_STREQ(diff.path, "D:\\NL\\NODEDIFF.064");
     EXPECT_STREQ(old_list.path, "NODELIST.057");
@@ -76,7 +85,7 @@ TEST(CleanUpPlan, LongestChainFitsThePlan) {
     sources[i].next = i < kBridgeWeeksBack ? &sources[i + 1] : nullptr;
   }
   CleanUpPlan plan;
-  plan_clean_up(&sources[0], false, true, true, &plan);
+  plan_clean_up(&sources[0], false, true, true, kArchiveLetter, &plan);
   ASSERT_EQ(plan.count, kMaxDeletions);
   EXPECT_STREQ(plan.names[0], "NODEDIFF.100");
   EXPECT_STREQ(plan.names[1], "NODEDIFF.A00");

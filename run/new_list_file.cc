@@ -1,13 +1,34 @@
 #include "run/new_list_file.h"
 
 #include <cstring>
+#include <string>
 
+#include "diag/report.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "platform/platform.h"
 
+namespace {
+
+// Whether this run holds the lock of the new list's directory, and when
+// not, why the host could not lock there.
+bool directory_locked = false;
+std::string why_unlocked;
+// The file that this run created under the unfinished name.
+FileIdentity unfinished_identity{};
+
+bool same_file(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
+
+}  // namespace
+
 bool lock_new_list_directory(const char* new_dir) {
-  return platform_lock_directory(new_dir) != DirectoryLock::kBusy;
+  DirectoryLock lock = platform_lock_directory(new_dir);
+  if (lock == DirectoryLock::kBusy) return false;
+  directory_locked = lock == DirectoryLock::kHeld;
+  if (!directory_locked) why_unlocked = platform_error_text();
+  // What runs stopped before their end left there is no run's any more.
+  platform_remove_abandoned_temporaries(new_dir);
+  return true;
 }
 
 bool new_list_name_usable(const char* new_list_path) {
@@ -17,13 +38,31 @@ bool new_list_name_usable(const char* new_list_path) {
 FILE* create_unfinished_list(const char* new_list_path, char* unfinished_path) {
   std::strcpy(unfinished_path, new_list_path);
   to_unfinished_name(unfinished_path);
-  // The directory is locked, so what stands there is an earlier run's.
-  if (platform_name_kind(unfinished_path) != NameKind::kAbsent) platform_remove(unfinished_path);
-  return platform_create_exclusive(unfinished_path);
+  if (platform_name_kind(unfinished_path) != NameKind::kAbsent) {
+    // Only a locked directory tells that what stands there is an earlier
+    // run's and not the file of a run that is writing now.
+    if (!directory_locked) {
+      report_error("%s is there and %s cannot be locked in the new list's directory (%s): remove it once no run "
+                   "is writing it",
+                   unfinished_path, kLockFileName, why_unlocked.c_str());
+      return nullptr;
+    }
+    platform_remove(unfinished_path);
+  }
+  FILE* stream = platform_create_exclusive(unfinished_path);
+  if (stream != nullptr && !platform_stream_identity(stream, &unfinished_identity)) unfinished_identity = {};
+  return stream;
 }
 
 ListFileEnd finish_new_list_file(FILE* stream, const char* unfinished_path, const char* new_list_path) {
   if (std::fclose(stream) != 0) return ListFileEnd::kNotWritten;
+  // Without the lock another run may have put its own file there: only the
+  // file this run wrote gets the list's name.
+  FileIdentity named{};
+  if (!platform_name_identity(unfinished_path, &named) || !same_file(named, unfinished_identity)) {
+    report_error("%s is no longer the file this run wrote: the new list was not named", unfinished_path);
+    return ListFileEnd::kNotNamed;
+  }
   if (platform_replace(unfinished_path, new_list_path) != 0) return ListFileEnd::kNotNamed;
   return ListFileEnd::kNamed;
 }

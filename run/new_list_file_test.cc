@@ -16,9 +16,11 @@ namespace fs = std::filesystem;
 using NewListFile = ScratchDir;
 
 // The list is written beside its name under the unfinished one, which an
-// earlier run's leftover does not block, and takes its name when whole.
+// earlier run's leftover does not block in a locked directory, and takes
+// its name when whole.
 TEST_F(NewListFile, WrittenUnderTheUnfinishedNameThenRenamed) {
   fs::create_directory("new");
+  ASSERT_TRUE(lock_new_list_directory("NEW"));
   write_file("new/NODELIST.$$$", "an earlier run's lines");
   write_file("new/NODELIST.352", "an older copy");
   char unfinished[kPathSize];
@@ -30,6 +32,26 @@ TEST_F(NewListFile, WrittenUnderTheUnfinishedNameThenRenamed) {
   EXPECT_EQ(finish_new_list_file(stream, unfinished, "NEW\\NODELIST.352"), ListFileEnd::kNamed);
   EXPECT_EQ(read_file("new/NODELIST.352"), "list\r\n\x1a");
   EXPECT_FALSE(fs::exists("new/NODELIST.$$$"));
+}
+
+// Without the directory's lock, what stands under the unfinished name may
+// be another run's: it is kept and no list is written; and a list whose
+// unfinished name came to stand for another file is not named.
+TEST_F(NewListFile, WithoutTheLockOnlyItsOwnFileIsRenamed) {
+  ASSERT_TRUE(lock_new_list_directory("MISSING"));
+  write_file("NODELIST.$$$", "another run's lines");
+  char unfinished[kPathSize];
+  EXPECT_EQ(create_unfinished_list("NODELIST.352", unfinished), nullptr);
+  EXPECT_EQ(read_file("NODELIST.$$$"), "another run's lines");
+  fs::remove("NODELIST.$$$");
+  std::FILE* stream = create_unfinished_list("NODELIST.352", unfinished);
+  ASSERT_NE(stream, nullptr);
+  std::fputs("mine", stream);
+  fs::remove("NODELIST.$$$");
+  write_file("NODELIST.$$$", "another run's lines");
+  EXPECT_EQ(finish_new_list_file(stream, unfinished, "NODELIST.352"), ListFileEnd::kNotNamed);
+  EXPECT_EQ(read_file("NODELIST.$$$"), "another run's lines");
+  EXPECT_FALSE(fs::exists("NODELIST.352"));
 }
 
 TEST_F(NewListFile, DirectoryUnderTheNameIsNotReplaced) {

@@ -33,6 +33,8 @@ ListSource* chain_head;
 char new_list_path[kPathSize];
 // Where the new list is written until it is whole.
 char unfinished_path[kPathSize];
+// The new list's archive, once it is made.
+char archive_path[kPathSize];
 FILE* output_stream;
 uint16_t expected_crc;
 // After the last line: 0 when the list is sound.
@@ -133,9 +135,11 @@ bool write_lines() {
   }
   bool any_body_line = false;
   LineView span;
-  while (next_lines(chain_head, static_cast<size_t>(-1), &span) > 0) {
+  // The readers checksum the body's lines in the same walk that finds them.
+  CrcStream* body_checksum = output_body_checksum();
+  while (next_lines(chain_head, static_cast<size_t>(-1), &span, body_checksum) > 0) {
     any_body_line = true;
-    output_body(span.data, span.size);
+    output_checksummed_body(span.data, span.size);
   }
   return any_body_line || first_line_whole;
 }
@@ -160,20 +164,46 @@ void finish_new_list(bool is_list) {
   if (end == ListFileEnd::kNotNamed) abort_run(kFatal, "Unable to create new node list.\n");
 }
 
-void make_archive() {
+// Packs the new list into its archive. Returns true when the archive was
+// made.
+bool make_archive() {
   // The extension still holds the new list's day: "179" becomes "A79".
-  to_archive_name(extension_text);
-  char archive_path[kPathSize];
-  bool whole = compose_path(archive_path, nullptr, options.archive_dir, options.list_stem, extension_text);
-  printf("Creating archive: %s\n", archive_path);
-  int status = whole ? pack_list(chosen_archivers(), archive_path, new_list_path) : -1;
-  if (status != 0) printf("Error creating archive -- Processing continues\n");
+  to_archive_name(extension_text, options.archive_letter);
+  char path[kPathSize];
+  bool whole = compose_path(path, nullptr, options.archive_dir, options.list_stem, extension_text);
+  printf("Creating archive: %s\n", path);
+  int status = whole ? make_archive_file(chosen_archivers(), path, new_list_path) : -1;
+  if (status != 0) {
+    printf("Error creating archive -- Processing continues\n");
+    return false;
+  }
+  std::memcpy(archive_path, path, sizeof path);
+  return true;
 }
 
-void clean_up(bool good) {
+// Flushes what the run made, the new list and its archive, to disk with
+// their directories' entries, so that no deletion reaches the disk before
+// them. Returns false, having said why, when that failed.
+bool made_files_on_disk() {
+  for (const char* path : {new_list_path, archive_path}) {
+    if (path[0] != '\0' && !platform_flush_to_disk(path)) {
+      report_error("nothing deleted: %s cannot be flushed to disk: %s", path, platform_error_text().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Deletes the files that /KILL and /CLEAN give up. When the archive was
+// asked for and not made (|archive_missing|), /CLEAN keeps the inputs as
+// for a bad checksum, so that a later run can make it from them.
+void clean_up(bool good, bool archive_missing) {
   for (ListSource* source = chain_head; source != nullptr; source = source->next) close_source(source);
+  if (good && archive_missing && options.clean_old) report_error("the inputs are kept: the archive was not made");
   CleanUpPlan plan;
-  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good, &plan);
+  plan_clean_up(chain_head, options.kill_extracted != 0, options.clean_old != 0, good && !archive_missing,
+                options.archive_letter, &plan);
+  if (plan.count == 0 || !made_files_on_disk()) return;
   for (int i = 0; i < plan.count; ++i) {
     printf("Deleting: %s\n", plan.names[i]);
     platform_delete(plan.names[i]);
@@ -195,7 +225,7 @@ int run_update(char** argv) {
   bool is_list = write_lines();
   finish_new_list(is_list);
   bool good = verdict == 0;
-  if (options.make_archive) make_archive();
-  if (options.kill_extracted || options.clean_old) clean_up(good);
+  bool archive_missing = options.make_archive && !make_archive();
+  if (options.kill_extracted || options.clean_old) clean_up(good, archive_missing);
   return good ? kSoundList : kBadChecksum;
 }

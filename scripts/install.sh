@@ -2,8 +2,8 @@
 # Installs tolvane on Debian from this source tree, the short way: installs
 # only what building needs (cmake, make, g++, dpkg-dev, file), builds the
 # programs without the tests (the release preset), makes the Debian package
-# with CPack and installs it with apt, which brings arc and unzip along as
-# recommended packages. Run it as root, or as a user who may use sudo.
+# with CPack and installs it with apt, which brings arc, unzip and zip along
+# as recommended packages. Run it as root, or as a user who may use sudo.
 # Remove the tool again with: sudo apt remove tolvane
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -51,7 +51,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = 4.0.0 ] || fail "Version is '$(field Version)'"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
-[ "$(field Recommends)" = "arc, unzip" ] || fail "Recommends is '$(field Recommends)'"
+[ "$(field Recommends)" = "arc, unzip, zip" ] || fail "Recommends is '$(field Recommends)'"
 maintainer="TOLVANE maintainers <maintainers@users.noreply.c-seed-c0d41794.example>"
 [ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is '$(field Maintainer)'"
 [ -n "$(field Description)" ] || fail "no Description"

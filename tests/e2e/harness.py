@@ -63,6 +63,18 @@ def windows_action(action):
     return settings
 
 
+# The temporary folder beside a file that an archiver writes: the tool's
+# own, under a name drawn anew each time.
+TEMPORARY = ".tolvane-XXXXXX"
+TEMPORARY_NAME = re.compile(r"\.tolvane-[0-9A-Za-z]{6,8}")
+
+
+def same_temporary(text):
+    """|text| with every temporary name written as TEMPORARY, so that what
+    an archiver logged or printed can be compared."""
+    return TEMPORARY_NAME.sub(TEMPORARY, text) if text is not None else None
+
+
 def argument_log(*args):
     """What a logging stand-in archiver logs when the tool hands it |args|:
     the count, then each argument as "[arg]" on a line of its own. On

@@ -5,51 +5,63 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (BANNER, FRIDAY, SHARED_DATA, WHEN, ToolCase, archive_name, argument_log, friday_days, have,
-                     posix_only, week_chain)
+from harness import (BANNER, FRIDAY, SHARED_DATA, TEMPORARY, WHEN, ToolCase, archive_name, argument_log, friday_days,
+                     have, posix_only, same_temporary, week_chain)
 
 OLD_DAY, NEW_DAY = friday_days(FRIDAY, 1)
+
+
+# Packers and unpackers write into a temporary folder beside the archive or
+# the wanted file, which takes the place of its directory in their
+# arguments; the archive and the file are taken out of it when whole.
+PACKED = 'echo packed > "$2"'
 
 
 class Vectors(ToolCase):
     def test_pack_with_arc(self):
         self.one_week()
-        self.logging_archiver("arc")
+        self.logging_archiver("arc", action=PACKED)
         r = self.run_tool(["/A"], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertTrue(r.out.endswith("Creating archive: NODELIST.A%02d\n" % (NEW_DAY % 100)), r)
-        self.assertEqual(self.log_of("arc"), "3\n[aw]\n[NODELIST.A%02d]\n[NODELIST.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+        self.assertEqual(same_temporary(self.log_of("arc")),
+                         "3\n[aw]\n[%s/NODELIST.A%02d]\n[NODELIST.%03d]\n" % (TEMPORARY, NEW_DAY % 100, NEW_DAY))
+        self.assertEqual(self.read(archive_name("NODELIST.%03d" % NEW_DAY)), b"packed\n")
 
     def test_pack_with_pk_programs(self):
         self.one_week()
-        self.logging_archiver("PKARC")
+        self.logging_archiver("PKARC", action=PACKED)
         r = self.run_tool(["/PK", "/ARCHIVE"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("PKARC"),
-                         argument_log("oc a", archive_name("NODELIST.%03d" % NEW_DAY), "NODELIST.%03d" % NEW_DAY))
+        self.assertEqual(same_temporary(self.log_of("PKARC")),
+                         argument_log("oc a", TEMPORARY + "/" + archive_name("NODELIST.%03d" % NEW_DAY),
+                                      "NODELIST.%03d" % NEW_DAY))
 
     def test_packer_named_on_the_command_line_asks_for_the_archive(self):
         self.one_week()
-        self.logging_archiver("mypack")
+        self.logging_archiver("mypack", action=PACKED)
         r = self.run_tool(["/X=myunpack,mypack"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("mypack"),
-                         argument_log("oc a", archive_name("NODELIST.%03d" % NEW_DAY), "NODELIST.%03d" % NEW_DAY))
+        self.assertEqual(same_temporary(self.log_of("mypack")),
+                         argument_log("oc a", TEMPORARY + "/" + archive_name("NODELIST.%03d" % NEW_DAY),
+                                      "NODELIST.%03d" % NEW_DAY))
 
     def test_extract_with_arc(self):
         self.one_week(diff_in_archive=True)
         self.logging_archiver("arc", action='cp stored.diff "$3"')
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("arc"), "3\n[ew]\n[NODEDIFF.A%02d]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+        self.assertEqual(same_temporary(self.log_of("arc")),
+                         "3\n[ew]\n[NODEDIFF.A%02d]\n[%s/NODEDIFF.%03d]\n" % (NEW_DAY % 100, TEMPORARY, NEW_DAY))
         self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), self.lists[1])
 
     def test_extract_with_pk_programs_and_an_empty_directory(self):
         self.one_week(diff_in_archive=True)
-        self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
+        self.logging_archiver("PKXARC", action='cp stored.diff "$3/$4"')
         r = self.run_tool(["/PK"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("PKXARC"), "4\n[/r]\n[NODEDIFF.A%02d]\n[]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+        self.assertEqual(same_temporary(self.log_of("PKXARC")),
+                         "4\n[/r]\n[NODEDIFF.A%02d]\n[%s]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, TEMPORARY, NEW_DAY))
 
     @posix_only("paths reach programs in host form there; Windows passes them as composed (test_windows)")
     def test_directories_are_passed_in_host_form(self):
@@ -60,7 +72,8 @@ class Vectors(ToolCase):
         self.logging_archiver("PKXARC", action='cp stored.diff "$3/$4"')
         r = self.run_tool(["/PK", "/O=NL", "/E=NL", "/N=NL"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("PKXARC"), "4\n[/r]\n[nl/NODEDIFF.A%02d]\n[nl]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+        self.assertEqual(same_temporary(self.log_of("PKXARC")),
+                         "4\n[/r]\n[nl/NODEDIFF.A%02d]\n[nl/%s]\n[NODEDIFF.%03d]\n" % (NEW_DAY % 100, TEMPORARY, NEW_DAY))
         self.assertIn("Applying edit file: NL\\NODEDIFF.%03d\n" % NEW_DAY, r.out)
 
     def test_current_directory_comes_before_path(self):
@@ -83,13 +96,21 @@ class Vectors(ToolCase):
         self.assertEqual(r.status, 0, r)
         self.assertIsNotNone(self.log_of("second/arc"))
 
-    def test_failing_packer_does_not_change_the_status(self):
+    def test_failing_packer_does_not_change_the_status_and_keeps_the_inputs(self):
+        """/CLEAN keeps the inputs when the archive was not made, so that a
+        later run can make it from them."""
         self.one_week()
-        self.logging_archiver("arc", status=1)
+        self.write(archive_name("NODELIST.%03d" % NEW_DAY), b"an earlier archive")
+        before = {name: self.read(name) for name in self.files()}
+        self.logging_archiver("arc", action=PACKED, status=1)
         r = self.run_tool(["/A", "/C"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertIn("Creating archive: NODELIST.A%02d\nError creating archive -- Processing continues\n"
-                      "Deleting: " % (NEW_DAY % 100), r.out)
+        self.assertTrue(r.out.endswith("Creating archive: NODELIST.A%02d\nError creating archive -- Processing continues\n"
+                                       % (NEW_DAY % 100)), r)
+        self.assertEqual(r.err, BANNER + "tolvane: NODELIST.A%02d not made: arc ended with exit code 1\n"
+                         "tolvane: the inputs are kept: the archive was not made\n" % (NEW_DAY % 100))
+        for name, data in before.items():
+            self.assertEqual(self.read(name), data, name)
 
     def test_missing_packer(self):
         self.one_week()
@@ -106,10 +127,11 @@ class Vectors(ToolCase):
             with self.subTest(archive_dir_length=archive_dir_length):
                 self.empty_dir()
                 self.one_week()
-                self.logging_archiver("arc")
+                self.logging_archiver("arc", action=PACKED)
                 new_dir = "N" * 47
                 os.makedirs(self.path(new_dir))
                 archive_dir = "D" * (archive_dir_length - 1)
+                os.makedirs(self.path(archive_dir))
                 r = self.run_tool(["/N=%s\\" % new_dir, "/A=%s\\" % archive_dir], WHEN)
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(self.log_of("arc") is not None, runs, r)

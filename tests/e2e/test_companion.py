@@ -34,6 +34,14 @@ def listing_line(name, size, mode="-rw-r--r--", kind="tx"):
     return "%s  3.0 unx %8d %s defX 26-Jan-01 00:00 %s\r\n" % (mode, size, kind, name)
 
 
+def listing(archive, lines):
+    """unzip's long listing of |archive| around the member lines |lines|:
+    the heading, the count line and the summary."""
+    count = len(lines)
+    return ("Archive:  %s\r\nZip file size: 100 bytes, number of entries: %d\r\n" % (archive, count) + "".join(lines)
+            + "%d file%s, 100 bytes uncompressed, 100 bytes compressed:  0.0%%\r\n" % (count, "" if count == 1 else "s"))
+
+
 # Where the Windows stand-ins of unzip and arc live, a directory of PATH.
 STANDIN_BIN = "bin"
 
@@ -59,7 +67,8 @@ class CompanionCase(ToolCase):
         if WINDOWS:
             self.write(archive, b"PK\x03\x04stand-in zip")
             self.unzip_standin()
-            for suffix, data in ((".list", "".join(listing_line(n, len(d)) for n, d in members).encode()),
+            lines = [listing_line(n, len(d)) for n, d in members]
+            for suffix, data in ((".list", listing(archive, lines).encode()),
                                  (".member", members[0][1] if members else b"")):
                 self.write(archive + suffix, data)
                 self.standin_files.add(archive + suffix)
@@ -563,6 +572,71 @@ class Hostile(CompanionCase):
         data[25:29] = (1200 * 1000 * 1000).to_bytes(4, "little")
         self.write(self.archive, bytes(data))
         self.assert_refused(self.extract(), "holds more than 512 MiB")
+
+    def test_vms_members_alone_are_extracted_and_twins_refused(self):
+        """unzip shows a member made on VMS with full access for all without
+        its version field. Such a line read as no member at all hid a twin,
+        and unzip then wrote both joined with status 0."""
+        def vms(name):
+            info = zipfile.ZipInfo(name, (2026, 1, 1, 0, 0, 0))
+            info.create_system = 2
+            info.external_attr = 0o777 << 16
+            return info
+        self.zip_members([(vms(NAME), MEMBER)])
+        listed = subprocess.run(["unzip", "-Z", "-s", self.archive], cwd=self.dir, capture_output=True, text=True)
+        self.assertIn(" vms ", listed.stdout)
+        self.assertNotIn(" 2.0 vms", listed.stdout, "the version field is expected to be missing")
+        self.assert_member_written(self.extract())
+        for members in ([(NAME, b"other\r\n"), (vms(NAME), MEMBER)], [(vms(NAME), MEMBER), (vms(NAME), MEMBER)]):
+            with self.subTest(members=len(members)):
+                if self.exists(NAME):
+                    os.remove(self.path(NAME))
+                self.zip_members(members)
+                self.assert_refused(self.extract(), self.archive + " holds " + NAME + " more than once")
+
+    def test_arc_members_with_a_month_out_of_range(self):
+        """arc shows a month 0 or 13 as "???"; such a member alone is
+        extracted as arc extracts it, and it hides no twin."""
+        if not have("arc"):
+            self.skipTest("Debian's arc is not installed")
+        self.archive = "NODEDIFF.A79"
+
+        def arc_member(data, month):
+            """The bytes of one member of an ARC archive (no end mark) dated in |month|."""
+            self.write(NAME, data)
+            self.assertEqual(subprocess.run(["arc", "a", "ONE.ARC", NAME], cwd=self.dir,
+                                            capture_output=True).returncode, 0)
+            with open(self.path("ONE.ARC"), "rb") as f:
+                made = bytearray(f.read())
+            os.remove(self.path("ONE.ARC"))
+            os.remove(self.path(NAME))
+            date = int.from_bytes(made[19:21], "little")
+            made[19:21] = ((date & ~(15 << 5)) | (month << 5)).to_bytes(2, "little")
+            self.assertEqual(made[-2:], b"\x1a\x00")
+            return bytes(made[:-2])
+
+        for month in (0, 13):
+            with self.subTest(month=month, twin=False):
+                self.write(self.archive, arc_member(MEMBER, month) + b"\x1a\x00")
+                self.assert_member_written(self.extract())
+                os.remove(self.path(NAME))
+            for first, second in ((month, 1), (1, month), (month, month)):
+                with self.subTest(month=month, twin=(first, second)):
+                    self.write(self.archive, arc_member(MEMBER, first) + arc_member(b"other\r\n", second)
+                               + b"\x1a\x00")
+                    self.assert_refused(self.extract(), self.archive + " holds " + NAME + " more than once")
+
+    def test_an_unknown_listing_line_refuses_the_archive(self):
+        """A listing line of no known form could stand for a member of the
+        wanted name: the archive is refused, one line saying so."""
+        self.zip_members([(NAME, MEMBER)])
+        os.makedirs(self.path("bin"))
+        # An unzip whose listing gains a line it never writes today.
+        self.write("bin/unzip", b'#!/bin/sh\nif [ "$1" = -Z ]; then /usr/bin/unzip "$@"; echo "?? 1 NODEDIFF.079";'
+                                b' exit 0; fi\nexec /usr/bin/unzip "$@"\n', 0o755)
+        self.assert_refused(self.extract(path=self.path("bin") + ":/usr/bin:/bin"),
+                            "the listing of " + self.archive + " has a line of no known form: ?? 1 NODEDIFF.079",
+                            others={"bin/unzip"})
 
     def test_fifo_named_like_the_archive_in_another_case_is_never_opened(self):
         self.archive = "nodediff.z79"

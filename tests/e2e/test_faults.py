@@ -76,12 +76,30 @@ class Unprivileged(FaultCase):
         # run does not make is one it did not attempt.
         os.chmod(self.dir, 0o777)
 
-    def run_unprivileged(self, args):
+    def run_unprivileged(self, args, path=None):
         # The clock library is preloaded into the tool alone: loaded into
         # setpriv as well, it would leave its shared state to the tool under
         # root's ownership.
-        return self.run_tool(args, WHEN, env_extra={"LD_PRELOAD": ""},
+        return self.run_tool(args, WHEN, path=path, env_extra={"LD_PRELOAD": ""},
                              launcher=self.launcher + ["env", "LD_PRELOAD=" + harness.LIBFAKETIME])
+
+    def test_unreadable_archive_is_named_with_the_reason_by_the_companion(self):
+        """The companion says why it cannot read an archive. (The tool itself
+        hands no archive it cannot read to an unpacker: that week counts as
+        missing.)"""
+        archiver = os.environ.get("TOLVANE_ARCHIVER", "")
+        if not archiver:
+            self.skipTest("TOLVANE_ARCHIVER is not set")
+        diff = "NODEDIFF.%03d" % NEW_DAY
+        for archive in (archive_name(diff, "Z"), archive_name(diff)):
+            with self.subTest(archive=archive):
+                self.write(archive, b"PK\x03\x04 whatever follows", mode=0)
+                done = subprocess.run(self.launcher + [archiver, "/r", archive, "", diff], cwd=self.dir,
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stderr, "tolvane-archiver: cannot read %s: Permission denied\n" % archive)
+                self.assertEqual(set(os.listdir(self.dir)), {archive})
+                os.remove(self.path(archive))
 
     def test_unreadable_old_list_is_not_found(self):
         self.one_week()
@@ -365,24 +383,25 @@ class FailingArchivers(FaultCase):
                     self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
 
     def test_failing_packer_leaves_a_sound_list(self):
-        """The packer's failure is reported and the run ends well; /KILL then
-        deletes only the file this run extracted."""
-        programs = [entry + (True,) for entry in FAILING_PROGRAMS]
-        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, None, False))
-        for what, body, mode, why, reported in programs:
+        """The packer's failure is reported with its reason and the run ends
+        well, leaving no archive; /KILL then deletes only the file this run
+        extracted."""
+        archive = archive_name("NODELIST.%03d" % NEW_DAY)
+        programs = [entry + ("tolvane: %s not made: PKARC ended with %s\n" % (archive, ending),)
+                    for entry, ending in zip(FAILING_PROGRAMS, (None, None, "exit code 3", "stopped by signal 9"))]
+        programs.append(("exits 0 without an archive", "exit 0\n", 0o755, None,
+                         "tolvane: %s not made: PKARC left no archive %s\n" % (archive, archive)))
+        for what, body, mode, why, reason in programs:
             with self.subTest(what=what):
                 self.empty_dir()
                 lists = self.one_week(diff_in_archive=True)
-                self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
+                self.logging_archiver("PKXARC", action='cp stored.diff "$3/$4"')
                 self.put_program("PKARC", body, mode)
                 before = self.snapshot()
                 r = self.run_tool(["/PK", "/ARCHIVE", "/KILL"], WHEN)
                 self.assertEqual(r.status, 0, r)
-                self.assertEqual(r.err, BANNER + cannot_run("PKARC", why))
-                archive = archive_name("NODELIST.%03d" % NEW_DAY)
-                report = "Creating archive: %s\n" % archive
-                if reported:
-                    report += "Error creating archive -- Processing continues\n"
+                self.assertEqual(r.err, BANNER + (cannot_run("PKARC", why) or reason))
+                report = "Creating archive: %s\nError creating archive -- Processing continues\n" % archive
                 self.assertTrue(r.out.endswith("Writing new nodelist: NODELIST.%03d\n" % NEW_DAY + report +
                                                "Deleting: NODEDIFF.%03d\n" % NEW_DAY), r)
                 self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])

@@ -19,6 +19,13 @@ while the first one is inside an archiver: it must end at once with status
 4, touching nothing. An aborted run may leave its unfinished list as
 NODELIST.$$$ beside the new list's name, and only then.
 
+In some POSIX cases the stand-in archiver kills the tool (SIGKILL) while it
+extracts or packs, having written part of its output: that run must leave
+nothing changed or deleted, nothing new under a name a later run takes for
+an input but the whole files it had already extracted (and the whole new
+list while packing); the run is then repeated, and the outcome is checked as for
+any run, with nothing of the killed run left behind.
+
 Every case has its own seed; a failure names it. To rerun one case:
   TOLVANE_NOTHING_LOST_SEED=<seed> python3 -m unittest test_nothing_lost
 TOLVANE_NOTHING_LOST_CASES sets how many cases run (default 250); the run
@@ -30,6 +37,7 @@ import io
 import os
 import random
 import shutil
+import signal
 import stat
 import subprocess
 import tempfile
@@ -61,9 +69,15 @@ OVERLAP_HOOK = """[ -n "$OVERLAP_STATUS" ] && [ ! -e "$OVERLAP_STATUS" ] && {
 BUSY = BANNER + "ABORT -- Another run is busy in the new list's directory; try again later\n\n"
 
 # Stand-in archivers: an archive is MAGIC followed by the one file it holds.
+# Where a case asks for a kill: the stand-in that gets the job $KILL_DURING
+# writes part of its output and kills the tool.
 STAND_INS = {
     "arc": """#!/bin/sh
-""" + OVERLAP_HOOK + """case "$1" in
+""" + OVERLAP_HOOK + """[ "$KILL_DURING" = "$1" ] && { case "$1" in
+ew) head -c 20 "$2" > "$3" ;;
+aw) echo STANDIN > "$2" ;;
+esac; kill -9 $PPID; exit 1; }
+case "$1" in
 ew) [ "$(head -c 8 "$2" 2>/dev/null)" = STANDIN ] || exit 1; tail -c +9 "$2" > "$3" ;;
 aw) { echo STANDIN; cat "$3"; } > "$2" ;;
 *) exit 2 ;;
@@ -73,10 +87,12 @@ esac
 """ + OVERLAP_HOOK + """[ "$1" = /r ] || exit 2
 [ "$(head -c 8 "$2" 2>/dev/null)" = STANDIN ] || exit 1
 out="$4"; [ -n "$3" ] && out="$3/$4"
+[ "$KILL_DURING" = /r ] && { head -c 20 "$2" > "$out"; kill -9 $PPID; exit 1; }
 tail -c +9 "$2" > "$out"
 """,
     "PKARC": """#!/bin/sh
 """ + OVERLAP_HOOK + """[ "$1" = "oc a" ] || exit 2
+[ "$KILL_DURING" = "oc a" ] && { echo STANDIN > "$2"; kill -9 $PPID; exit 1; }
 { echo STANDIN; cat "$3"; } > "$2"
 """,
 }
@@ -152,6 +168,14 @@ class Layout:
         self.damaged = False
         self.expected = None     # (status, new list path, bytes) when known
         self.build(sample)
+        # The archiver job during which the tool is killed, if any: drawn
+        # apart, so that a seed's files stay the same.
+        self.kill_during = None
+        if not WINDOWS and not self.companion and not self.overlap:
+            kr = random.Random(seed * 104729 + 3)
+            if kr.random() < 0.2:
+                extract = kr.random() < 0.5
+                self.kill_during = ("/r" if extract else "oc a") if self.pk else ("ew" if extract else "aw")
 
     def build(self, sample):
         r = self.r
@@ -404,19 +428,56 @@ class NothingLost(ToolCase):
             overlap_status = os.path.join(self.overlap_dir, "case%d%s" % (seed, attempt))
             env = {"OVERLAP_STATUS": overlap_status, "OVERLAP_TOOL": harness.TOLVANE,
                    "OVERLAP_ARGS": " ".join(layout.args)}
+        if layout.kill_during:
+            env = {"KILL_DURING": layout.kill_during}
+        kept = set()
         try:
             r = self.run_tool(layout.args, layout.when, path=path, env_extra=env)
+            context = "seed %d: %s at %s%s\n%r" % (seed, " ".join(layout.args), layout.when,
+                                                  " with a second run" if layout.overlap else "", r)
+            if r.status == -signal.SIGKILL:
+                self.kills += 1
+                context += "\nkilled during %r" % layout.kill_during
+                kept = self.check_killed(before, self.snapshot(root), r, context)
+                if self.new_list(r.out):
+                    # The whole new list is there: the next run may take it
+                    # for its old list.
+                    layout.expected = None
+                r = self.run_tool(layout.args, layout.when, path=path)
+                context += "\nthe run again: %r" % r
         finally:
             self.dir = saved_dir
         after = self.snapshot(root)
-        context = "seed %d: %s at %s%s\n%r" % (seed, " ".join(layout.args), layout.when,
-                                              " with a second run" if layout.overlap else "", r)
+        left = [n for n in after if ".tolvane-" in n or os.path.basename(n) == "TOLVANE.LCK"]
+        self.assertEqual(left, [], "left behind\n" + context)
         if layout.plants:
             context += "\nplanted: %r" % layout.plants
         self.assertEqual(sorted(os.listdir(self.dir)), sorted(self.cases), "written outside the case\n" + context)
         if layout.overlap:
             self.check_second_run(overlap_status, context)
-        self.check(layout, before, after, r, context)
+        self.check(layout, before, after, r, context, kept)
+
+    def check_killed(self, before, after, r, context):
+        """A run killed inside an archiver deleted and changed nothing, and
+        left nothing new under a name that a later run takes for an input
+        but the whole files it had extracted as its inputs, and a whole new
+        list. Returns the names of those extracted files."""
+        new_list = self.new_list(r.out)
+        inputs = {key(p) for p in self.inputs(r.out)}
+        self.assertEqual(set(before) - set(after), set(), "deleted by a killed run\n" + context)
+        kept = set()
+        for name in after:
+            if ".tolvane-" in name or os.path.basename(name) == "TOLVANE.LCK" or before.get(name) == after[name]:
+                continue
+            if new_list and key(name) == key(new_list):
+                # Whole, ended by byte 26: with a good checksum, or a bad one
+                # and its warning line.
+                self.assertTrue(after[name].endswith(b"\x1a"), "half a new list after a kill\n" + context)
+                kept.add(key(name))
+                continue
+            self.assertIn(key(name), inputs, "%s appeared or changed after a kill\n%s" % (name, context))
+            kept.add(key(name))
+        return kept
 
     def check_second_run(self, status_file, context):
         """A second run that started inside the first one's archiver ended at
@@ -432,7 +493,8 @@ class NothingLost(ToolCase):
             err = f.read().decode("latin-1")
         self.assertEqual((status, out, err), ("4", b"", BUSY), "the second run\n" + context)
 
-    def check(self, layout, before, after, r, context):
+    def check(self, layout, before, after, r, context, kept=frozenset()):
+        """|kept|: files that an earlier run, killed, extracted whole."""
         self.assertIn(r.status, (0, 1, 2, 3), context)
         inputs = self.inputs(r.out)
         new_list = self.new_list(r.out)
@@ -455,6 +517,8 @@ class NothingLost(ToolCase):
                 continue
             if unfinished and key(name) == key(unfinished):
                 self.assertEqual(r.status, 3, "%s left after a run that ended\n%s" % (name, context))
+                continue
+            if key(name) in kept:
                 continue
             self.assertIn(key(name), {key(p) for p in inputs}, "%s appeared\n%s" % (name, context))
             if cleaned and r.status in (0, 1):
@@ -494,6 +558,7 @@ class NothingLost(ToolCase):
     def test_random_runs(self):
         self.cases = []
         self.overlaps = 0
+        self.kills = 0
         self.overlap_dir = tempfile.mkdtemp(prefix="tolvane-overlap-")
         self.addCleanup(shutil.rmtree, self.overlap_dir, ignore_errors=True)
         if not companion_usable():
@@ -515,6 +580,7 @@ class NothingLost(ToolCase):
             ran += 1
         if not WINDOWS:
             print("\nnothing lost: %d cases had a second run inside the first one's archiver" % self.overlaps)
+            print("nothing lost: %d cases killed the tool inside an archiver and ran it again" % self.kills)
 
     def run_case_under_wine(self, seed):
         """Under wine a run now and then misses what the same run finds when

@@ -9,8 +9,8 @@ import shutil
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, FRIDAY, LIBFAKETIME, SAMPLE, TOLVANE, USAGE, WHEN, ToolCase, first_line,
-                     friday_days, posix_only, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, LIBFAKETIME, SAMPLE, TEMPORARY, TOLVANE, USAGE, WHEN, ToolCase,
+                     first_line, friday_days, posix_only, same_temporary, week_chain)
 
 CRON_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "doc", "examples",
                            "nodelist-update")
@@ -134,7 +134,9 @@ class CronScript(ToolCase):
         with open(os.path.join(self.lists, "NODELIST.072"), "rb") as new, \
                 open(os.path.join(self.lists, "expected", "NODELIST.072"), "rb") as expected:
             self.assertEqual(new.read(), expected.read())
-        first = self.read_log()
+        # arc names the archive as the tool hands it over: in the temporary
+        # folder where it is made.
+        first = same_temporary(self.read_log())
         deleted = "".join("Deleting: %s\n" % name for name in (
             "NODEDIFF.072", "NODEDIFF.A72", "NODEDIFF.065", "NODEDIFF.A65", "NODEDIFF.058", "NODEDIFF.A58",
             "NODELIST.051", "NODELIST.A51"))
@@ -142,7 +144,7 @@ class CronScript(ToolCase):
                                            "Applying edit file: NODEDIFF.058\nApplying edit file: NODEDIFF.065\n"
                                            "Applying edit file: NODEDIFF.072\nWriting new nodelist: NODELIST.072\n"
                                            "Creating archive: NODELIST.A72\n"
-                                           "Creating new archive: NODELIST.A72\n"
+                                           + "Creating new archive: %s/NODELIST.A72\n" % TEMPORARY +
                                            "Adding file:   NODELIST.072   analyzing, crunched, done. (49%)\n"
                                            + deleted))
         self.assertEqual(sorted(os.listdir(self.lists)), ["NODELIST.072", "NODELIST.A72", "expected"])
@@ -153,7 +155,7 @@ class CronScript(ToolCase):
         self.assertEqual(status, 2)
         self.assertEqual(printed, self.mail("No new node list this week: the old list or this week's difference\n"
                                             "file has not come yet. Nothing was written or deleted.\n", waiting))
-        self.assertEqual(self.read_log(), first + waiting)
+        self.assertEqual(same_temporary(self.read_log()), first + waiting)
 
     def test_bad_checksum_mails_its_entry(self):
         sample_set(self.lists, "2026-03-13", 1)

@@ -60,7 +60,7 @@ class Memcheck(ToolCase):
             self.skipTest("TOLVANE_SAMPLE is not set")
         subprocess.run([SAMPLE, "--out", self.dir, "--friday", FRIDAY.isoformat(), "--weeks", "6",
                         "--size", "150000", "--seed", "11"], check=True, stdout=subprocess.DEVNULL)
-        self.logging_archiver("arc")
+        self.logging_archiver("arc", action='echo packed > "$2"')
         r = self.run_checked(["/ARCHIVE", "/CLEAN"])
         self.assertEqual(r.status, 0, r)
         self.assertEqual(r.err, BANNER)
@@ -73,7 +73,7 @@ class Memcheck(ToolCase):
         self.write("NODELIST.%03d" % OLD_DAY, lists[0])
         self.write(archive_name("NODEDIFF.%03d" % NEW_DAY), b"stand-in archive")
         self.write("stored.diff", diffs[0])
-        self.logging_archiver("PKXARC", action='cp stored.diff "$4"')
+        self.logging_archiver("PKXARC", action='cp stored.diff "$3/$4"')
         r = self.run_checked(["/PK", "/KILL"])
         self.assertEqual(r.status, 0, r)
         self.assertEqual(r.err, BANNER)
