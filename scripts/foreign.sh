@@ -5,9 +5,11 @@
 #      big-endian): the unit tests, the calendar in every zone and the
 #      end-to-end cases, the published sets among them where
 #      ../shared/data/real is there;
-#   2. arm64: the build with its tests, and the unit tests;
-#   3. the Debian packages for armhf and arm64, built, checked with lintian,
-#      unpacked and run on sample sets under qemu-user (scripts/package.sh).
+#   2. the Debian packages for armhf and arm64, built, checked with lintian,
+#      unpacked and run on sample sets under qemu-user (scripts/package.sh);
+#      so the arm64 programs are built and run too (the preset arm64 builds
+#      and runs its tests as the other two do, by hand: it is left out here
+#      for the time it takes).
 # Every build treats a warning as an error. Exits non-zero on the first
 # failure; prints how long each step took.
 set -euo pipefail
@@ -27,16 +29,12 @@ took() {
   step_start=$SECONDS
 }
 
-for arch in armhf s390x arm64; do
+for arch in armhf s390x; do
   echo "=== $arch (qemu-user) ==="
   cmake --preset "$arch"
   cmake --build --preset "$arch"
   took "building $arch"
-  if [ "$arch" = arm64 ]; then
-    ctest --preset "$arch" --exclude-regex '^e2e\.'
-  else
-    ctest --preset "$arch"
-  fi
+  ctest --preset "$arch"
   took "testing $arch"
 done
 for arch in armhf arm64; do

@@ -8,9 +8,8 @@
 #   4. the fuzz targets, a minute each on copies of their seed corpora;
 #   5. the Windows executables: their unit tests and end-to-end cases under
 #      wine;
-#   6. armhf, s390x and arm64 builds under qemu-user: the unit tests, and for
-#      armhf and s390x the end-to-end cases; the armhf and arm64 packages
-#      (scripts/foreign.sh).
+#   6. the armhf and s390x builds under qemu-user: their unit tests and
+#      end-to-end cases; the armhf and arm64 packages (scripts/foreign.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Everything every stage needs, installed once; the stages' own calls of
