@@ -182,24 +182,35 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
   return run_unpacker(choice, archive_path, dir, stem, extension, nullptr);
 }
 
+namespace {
+
+// What failed of an archive that was not made: "NODELIST.A72 not made: |what|".
+std::string not_made(const char* archive_path, const char* what) {
+  return std::string(archive_path) + " not made: " + what;
+}
+
+}  // namespace
+
 int make_archive_file(const ArchiverChoice& choice, const char* archive_path, const char* list_path) {
   const char* packer = choice.pk_mode ? choice.packer_name : "arc";
   const char* name = last_component(archive_path);
   std::string folder;
   if (!platform_create_temporary_folder(archive_path, &folder)) {
-    report_error("%s not made: no temporary folder beside it: %s", archive_path, platform_error_text().c_str());
+    report_failure(not_made(archive_path, "no temporary folder beside it").c_str(), nullptr,
+                   platform_error_text().c_str());
     return -1;
   }
   int status = -1;
   if (!platform_copy_into_folder(archive_path, folder, name)) {
-    report_error("%s not made: cannot copy it to add to it: %s", archive_path, platform_error_text().c_str());
+    report_failure(not_made(archive_path, "cannot copy it to add to it").c_str(), nullptr,
+                   platform_error_text().c_str());
   } else {
     status = run_packer(choice, archive_path, list_path, &folder);
     if (status > 0) report_error("%s not made: %s ended with %s", archive_path, packer, ending(status).c_str());
     FolderTake taken = status == 0 ? platform_take_from_folder(folder, name, archive_path) : FolderTake::kMoved;
     if (taken == FolderTake::kNotLeft) report_error("%s not made: %s left no archive %s", archive_path, packer, name);
     if (taken == FolderTake::kNotMoved) {
-      report_error("%s not made: it cannot take its name: %s", archive_path, platform_error_text().c_str());
+      report_failure(not_made(archive_path, "it cannot take its name").c_str(), nullptr, platform_error_text().c_str());
     }
     if (taken != FolderTake::kMoved) status = -1;
   }
@@ -214,7 +225,8 @@ int extract_file(const ArchiverChoice& choice, const char* archive_path, const c
   if (platform_name_kind(path) != NameKind::kAbsent) return -1;
   std::string folder;
   if (!platform_create_temporary_folder(path, &folder)) {
-    report_error("cannot extract %s: no temporary folder beside it: %s", path, platform_error_text().c_str());
+    report_failure("cannot extract", (std::string(path) + ": no temporary folder beside it").c_str(),
+                   platform_error_text().c_str());
     return -1;
   }
   int status = run_unpacker(choice, archive_path, dir, stem, extension, &folder);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "diag/report.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "platform/platform.h"
@@ -23,11 +24,11 @@ ArchiveKind sniff_archive(const unsigned char* head, size_t length) {
 
 std::string read_archive_kind(const char* archive, ArchiveKind* kind) {
   std::FILE* in = platform_open(archive, "rb");
-  if (in == nullptr) return std::string("cannot read ") + archive + ": " + platform_error_text();
+  if (in == nullptr) return failure_reason("cannot read", archive, platform_error_text().c_str());
   unsigned char head[kHeadLength];
   size_t got = std::fread(head, 1, sizeof head, in);
   bool failed = std::ferror(in) != 0;
-  std::string why = failed ? std::string("cannot read ") + archive + ": " + platform_error_text() : std::string();
+  std::string why = failed ? failure_reason("cannot read", archive, platform_error_text().c_str()) : std::string();
   std::fclose(in);
   *kind = sniff_archive(head, got);
   return why;

@@ -9,6 +9,7 @@
 #include "companion/messages.h"
 #include "companion/programs.h"
 #include "companion/stream.h"
+#include "diag/report.h"
 #include "dos/path.h"
 #include "platform/platform.h"
 
@@ -36,7 +37,7 @@ std::string choose_member(bool arc, const std::string& archive_arg, const char* 
   }
   end_listing(&choice);
   int status = platform_finish_reading(child);
-  if (got < 0) return std::string("cannot read the listing of ") + archive + ": " + platform_error_text();
+  if (got < 0) return failure_reason("cannot read the listing of", archive, platform_error_text().c_str());
   if (status != 0) return run_failure(program, status) + " listing " + archive;
   why = member_choice_problem(choice, archive);
   if (why.empty()) *member = choice.first.name;

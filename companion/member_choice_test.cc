@@ -46,14 +46,33 @@ std::string choose(const std::string& text, const char* name, size_t piece, std:
   return member_choice_problem(choice, "X.ZIP");
 }
 
+// A listing, the wanted name, and the verdict.
+struct ChoiceRow {
+  std::string listing;
+  const char* name;
+  const char* member;   // the chosen one, or null when refused
+  const char* problem;  // a part of the refusal
+};
+
+// Checks the verdict on |row| (arc's listing with |arc|) fed whole and in
+// pieces of 1 and 7 bytes.
+void check_choice(const ChoiceRow& row, bool arc) {
+  for (size_t piece : {size_t{1}, size_t{7}, row.listing.size() + 1}) {
+    std::string member;
+    std::string problem = choose(row.listing, row.name, piece, &member, arc);
+    if (row.member != nullptr) {
+      EXPECT_EQ(problem, "") << row.listing.substr(0, 300);
+      EXPECT_EQ(member, row.member) << row.listing.substr(0, 300);
+    } else {
+      EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing.substr(0, 300);
+      EXPECT_EQ(problem.find('\n'), std::string::npos);
+    }
+  }
+}
+
 TEST(CompanionZipMember, TakesOnlyOneRegularUnencryptedMemberWithinTheLimit) {
   const std::string too_big = std::to_string(kExtractedFileMax + 1);
-  struct Row {
-    std::string listing;
-    const char* name;
-    const char* member;   // the chosen one, or null when refused
-    const char* problem;  // a part of the refusal
-  } rows[] = {
+  const ChoiceRow rows[] = {
       {listing(regular("NODEDIFF.079")), "NODEDIFF.079", "NODEDIFF.079", nullptr},
       {listing(regular("nodediff.079")), "NODEDIFF.079", "nodediff.079", nullptr},
       {listing(regular("readme.txt") + regular("week/79/NodeDiff.079")), "NODEDIFF.079", "week/79/NodeDiff.079",
@@ -93,19 +112,7 @@ TEST(CompanionZipMember, TakesOnlyOneRegularUnencryptedMemberWithinTheLimit) {
        "holds more than 512 MiB"},
       {listing(regular(std::string(70000, 'd') + "/NODEDIFF.079")), "NODEDIFF.079", nullptr, "longer than"},
   };
-  for (const Row& row : rows) {
-    for (size_t piece : {size_t{1}, size_t{7}, row.listing.size() + 1}) {
-      std::string member;
-      std::string problem = choose(row.listing, row.name, piece, &member);
-      if (row.member != nullptr) {
-        EXPECT_EQ(problem, "") << row.listing.substr(0, 300);
-        EXPECT_EQ(member, row.member) << row.listing.substr(0, 300);
-      } else {
-        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing.substr(0, 300);
-        EXPECT_EQ(problem.find('\n'), std::string::npos);
-      }
-    }
-  }
+  for (const ChoiceRow& row : rows) check_choice(row, false);
 }
 
 // arc's listing ("arc l") around its member lines, stating |count|
@@ -119,12 +126,7 @@ std::string arc_listing(const std::string& lines, int count = -1) {
 TEST(CompanionArcMember, ChoosesByTheListingIgnoringCase) {
   const std::string too_big = std::to_string(kExtractedFileMax + 1);
   const char* nodediff = "NODEDIFF.079";
-  struct Row {
-    std::string listing;
-    const char* name;
-    const char* member;   // the chosen one, or null when refused
-    const char* problem;  // a part of the refusal
-  } rows[] = {
+  const ChoiceRow rows[] = {
       {arc_listing("tqwnet.002       31443   2 Jan 26\n"), "TQWNET.002", "tqwnet.002", nullptr},
       {arc_listing("README.TXT          12   2 Jan 26\nNODEDIFF.079     31443  12 Dec 25\n"), nodediff, nodediff,
        nullptr},
@@ -143,18 +145,7 @@ TEST(CompanionArcMember, ChoosesByTheListingIgnoringCase) {
       {arc_listing("NODEDIFF.079     31443   2 Jan 26\n") + "arc: something odd\n", nodediff, nullptr,
        "no known form: arc: something odd"},
   };
-  for (const Row& row : rows) {
-    for (size_t piece : {size_t{1}, row.listing.size() + 1}) {
-      std::string member;
-      std::string problem = choose(row.listing, row.name, piece, &member, true);
-      if (row.member != nullptr) {
-        EXPECT_EQ(problem, "") << row.listing;
-        EXPECT_EQ(member, row.member) << row.listing;
-      } else {
-        EXPECT_NE(problem.find(row.problem), std::string::npos) << problem << " / " << row.listing;
-      }
-    }
-  }
+  for (const ChoiceRow& row : rows) check_choice(row, true);
 }
 
 TEST(CompanionZipMember, PatternEscapesWildcardsAndALeadingDash) {

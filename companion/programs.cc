@@ -1,5 +1,6 @@
 #include "companion/programs.h"
 
+#include "diag/report.h"
 #include "dos/path.h"
 
 namespace {
@@ -19,6 +20,6 @@ std::string host_argument(const char* dos_path) {
 
 PlatformChild* start_program(const char* program, const char* const* args, int count, std::string* why) {
   PlatformChild* child = platform_start_reading(program, args, count, kOptionVariables, kOptionVariableCount);
-  if (child == nullptr) *why = std::string("cannot run ") + program + " (looked for along PATH): " + platform_error_text();
+  if (child == nullptr) *why = failure_reason("cannot run", (std::string(program) + " (looked for along PATH)").c_str(), platform_error_text().c_str());
   return child;
 }

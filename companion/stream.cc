@@ -8,6 +8,7 @@
 #include "companion/messages.h"
 #include "companion/programs.h"
 #include "companion/size_limit.h"
+#include "diag/report.h"
 #include "platform/platform.h"
 
 namespace {
@@ -27,13 +28,13 @@ std::string copy_output(PlatformChild* child, std::FILE* out, const char* traile
   unsigned long long written = 0;
   while (true) {
     long got = platform_read_child(child, buffer + held, kCopyBufferSize);
-    if (got < 0) return std::string("cannot read ") + what + ": " + platform_error_text();
+    if (got < 0) return failure_reason("cannot read", what, platform_error_text().c_str());
     if (got == 0) break;
     held += static_cast<size_t>(got);
     size_t ready = held - std::min(held, trailer_length);
     written += ready;
     if (written > kExtractedFileMax) return std::string(what) + " holds more than " + size_limit_text();
-    if (std::fwrite(buffer, 1, ready, out) != ready) return std::string("cannot write: ") + platform_error_text();
+    if (std::fwrite(buffer, 1, ready, out) != ready) return failure_reason("cannot write", nullptr, platform_error_text().c_str());
     std::memmove(buffer, buffer + ready, held - ready);
     held -= ready;
   }
@@ -50,7 +51,7 @@ std::string write_program_output(const char* program, const char* const* args, i
                                  const char* target, const char* what, const char* job) {
   std::string temporary;
   std::FILE* out = platform_create_temporary(target, &temporary);
-  if (out == nullptr) return std::string("cannot write ") + target + ": " + platform_error_text();
+  if (out == nullptr) return failure_reason("cannot write", target, platform_error_text().c_str());
   std::string why;
   PlatformChild* child = start_program(program, args, count, &why);
   if (child != nullptr) {
@@ -60,12 +61,12 @@ std::string write_program_output(const char* program, const char* const* args, i
     // A program that ended by itself and failed says more than its output.
     if (complete && status != 0) why = run_failure(program, status) + " " + job;
   }
-  if (std::fclose(out) != 0 && why.empty()) why = std::string("cannot write ") + target + ": " + platform_error_text();
+  if (std::fclose(out) != 0 && why.empty()) why = failure_reason("cannot write", target, platform_error_text().c_str());
   if (!why.empty()) {
     platform_discard_file(temporary);
     return why;
   }
-  if (!platform_install_file(temporary, target)) return std::string("cannot write ") + target + ": " + platform_error_text();
+  if (!platform_install_file(temporary, target)) return failure_reason("cannot write", target, platform_error_text().c_str());
   return std::string();
 }
 

@@ -4,9 +4,9 @@
 
 namespace {
 
-// Far more than any line the programs report: two names, a DOS path or two
-// and a reason.
-constexpr size_t kLineSize = 1024;
+// Far more than any line the programs report: two names, two paths on disk,
+// a reason, or two first lines of 255 bytes each with every byte escaped.
+constexpr size_t kLineSize = 4096;
 
 const char* program_name = "tolvane";
 
@@ -31,4 +31,15 @@ void report_error(const char* format, ...) {
   va_end(values);
   // One write, so that the line stays whole beside a child's output.
   std::fprintf(error_stream(), "%s: %s\n", program_name, message);
+}
+
+std::string failure_reason(const char* what, const char* name, const char* reason) {
+  std::string text = what;
+  if (name != nullptr && name[0] != '\0') text.append(" ").append(name);
+  if (reason != nullptr && reason[0] != '\0') text.append(": ").append(reason);
+  return text;
+}
+
+void report_failure(const char* what, const char* name, const char* reason) {
+  report_error("%s", failure_reason(what, name, reason).c_str());
 }

@@ -4,6 +4,7 @@
 #define TOLVANE_DIAG_REPORT_H_
 
 #include <cstdio>
+#include <string>
 
 #include "diag/abort.h"
 
@@ -33,5 +34,16 @@ void set_program_name(const char* name);
 // error_stream() as one line, "<program>: <message>\n". The message has no
 // line end of its own.
 void report_error(const char* format, ...) TOLVANE_PRINTF(1, 2);
+
+// The reason of a failure as one text: what failed, the name of the file,
+// directory or program it failed on, and the system's reason for it:
+// "cannot write NODEDIFF.179: Permission denied". |name| and |reason| may
+// be null or empty and are then left out with their separator.
+std::string failure_reason(const char* what, const char* name, const char* reason);
+
+// Writes failure_reason(|what|, |name|, |reason|) as one line of
+// report_error: "tolvane: cannot read NODEDIFF.179: Permission denied".
+// The caller passes the system's reason text, as the host gave it.
+void report_failure(const char* what, const char* name, const char* reason);
 
 #endif  // TOLVANE_DIAG_REPORT_H_

@@ -17,4 +17,29 @@ TEST(Report, OneLineNamingTheProgram) {
             "tolvane-archiver: cannot write TQWDIFF.135: Permission denied\n");
 }
 
+TEST(Report, FailureReasonJoinsWhatNameAndReason) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* reason;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"cannot write", "NODEDIFF.179", "Permission denied", "cannot write NODEDIFF.179: Permission denied"},
+      {"cannot run", "unzip (looked for along PATH)", "No such file or directory",
+       "cannot run unzip (looked for along PATH): No such file or directory"},
+      {"cannot write", nullptr, "No space left on device", "cannot write: No space left on device"},
+      {"cannot write", "", "", "cannot write"},
+      {"nothing to do", "NODELIST.072", nullptr, "nothing to do NODELIST.072"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(failure_reason(c.what, c.name, c.reason), c.expected) << c.expected;
+}
+
+TEST(Report, FailureLineNamesTheProgram) {
+  testing::internal::CaptureStderr();
+  report_failure("cannot read", "/var/lib/nodelist/NODEDIFF.179", "Permission denied");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tolvane: cannot read /var/lib/nodelist/NODEDIFF.179: Permission denied\n");
+}
+
 }  // namespace

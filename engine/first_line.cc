@@ -1,9 +1,13 @@
 #include "engine/first_line.h"
 
 #include <cstring>
+#include <string>
+
+#include "diag/report.h"
 
 #include "engine/line_reader.h"
 #include "engine/list_source.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -40,6 +44,22 @@ FirstLineFrom read_leading_commands(ListSource* source, FirstLine* added) {
         return kFirstLineUnknown;
     }
   }
+}
+
+// The length of |line| without its line end (CR LF, LF or CR).
+size_t without_line_end(const char* line, size_t size) {
+  while (size > 0 && (line[size - 1] == '\n' || line[size - 1] == '\r')) --size;
+  return size;
+}
+
+// The length of |line| up to its last space, where the checksum begins;
+// the whole line when it has none.
+size_t before_checksum(const char* line, size_t size) {
+  size_t end = without_line_end(line, size);
+  for (size_t i = end; i > 0; --i) {
+    if (line[i - 1] == ' ') return i - 1;
+  }
+  return end;
 }
 
 }  // namespace
@@ -85,4 +105,56 @@ FirstLine first_line_of_old_list(ListSource* old_list) {
   LineView line;
   if (peek_line(old_list, kLineLimit, &line) == 0) return FirstLine{};
   return line_of(line);
+}
+
+void escape_line(const char* line, size_t size, std::string* out) {
+  constexpr unsigned char kFirstPrintable = 32;
+  constexpr unsigned char kDelete = 127;
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char byte = static_cast<unsigned char>(line[i]);
+    if (byte == '\\') {
+      out->append("\\\\");
+    } else if (byte == '\r') {
+      out->append("\\r");
+    } else if (byte == '\n') {
+      out->append("\\n");
+    } else if (byte == '\t') {
+      out->append("\\t");
+    } else if (byte < kFirstPrintable || byte == kDelete) {
+      char code[8];
+      snprintf(code, sizeof code, "\\x%02x", byte);
+      out->append(code);
+    } else {
+      out->push_back(static_cast<char>(byte));
+    }
+  }
+}
+
+bool same_day_other_edition(const char* a, size_t a_size, const char* b, size_t b_size) {
+  size_t a_text = before_checksum(a, a_size);
+  size_t b_text = before_checksum(b, b_size);
+  bool same_text = a_text == b_text && memcmp(a, b, a_text) == 0;
+  bool same_line = a_size == b_size && memcmp(a, b, a_size) == 0;
+  return same_text && !same_line && a_text < without_line_end(a, a_size);
+}
+
+void report_header_mismatch(const char* diff_path, const char* header, const char* below_path, bool below_is_diff,
+                            const char* line, size_t size, const char* outcome) {
+  std::string diff = platform_disk_name(diff_path);
+  std::string below = below_is_diff ? "the list that " + platform_disk_name(below_path) + " makes" : platform_disk_name(below_path);
+  std::string text;
+  size_t header_size = strlen(header);
+  if (same_day_other_edition(header, header_size, line, size)) {
+    text = diff + " was made from another edition of the same day's list than " + below +
+           ": the network re-issued that list, so fetch the network's list of that day and put it in place of " +
+           below + ". " + diff + " expects \"";
+  } else {
+    text = diff + " was not made from " + below + ": " + diff + " expects \"";
+  }
+  escape_line(header, header_size, &text);
+  text += "\", " + below + " begins \"";
+  escape_line(line, size, &text);
+  text += "\"";
+  if (outcome != nullptr) text.append("; ").append(outcome);
+  report_error("%s", text.c_str());
 }

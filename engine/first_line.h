@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "engine/line_reader.h"
 
@@ -57,6 +58,26 @@ FirstLine first_line_after(const DifferenceStart& start, const FirstLine& below)
 // True when the header in |start| equals |below| as the engine will compare
 // them, so that the file may be stacked on the list that begins so.
 bool follows(const DifferenceStart& start, const FirstLine& below);
+
+// Writes |size| bytes of the line at |line| into |out| as a sysop can read
+// it in a log: every control byte escaped ("\r", "\n", "\t", else "\x1a"),
+// a backslash doubled, any other byte as it is.
+void escape_line(const char* line, size_t size, std::string* out);
+
+// True when two first lines name the same list of the same day and differ
+// only in the checksum after their last space: a list that the network
+// published once more with other contents.
+bool same_day_other_edition(const char* a, size_t a_size, const char* b, size_t b_size);
+
+// Writes the reason line for the difference file |diff_path| whose header
+// |header| is not |line| (|size| bytes), the first line of the list below
+// it: the list |below_path|, or when |below_is_diff| the list that the
+// difference file |below_path| makes. Names both files as they stand on
+// disk and shows both lines escaped; when both lines name the same day, says
+// that the list was re-issued and which one to fetch. |outcome| (may be
+// null) is added at the end, as what the run does with the file.
+void report_header_mismatch(const char* diff_path, const char* header, const char* below_path, bool below_is_diff,
+                            const char* line, size_t size, const char* outcome);
 
 // The first line of the old list |old_list|, read without taking it: the
 // next pull from the source still delivers it. Unknown for an empty file.

@@ -31,6 +31,8 @@ void read_header(ListSource* source) {
 // The first line taken from the list below must be the header of this file.
 void compare_header(ListSource* source, const LineView& line) {
   if (!header_matches(source->header, line.data, line.size)) {
+    report_header_mismatch(source->path, source->header, source->next->path, source->next->is_diff != 0, line.data,
+                           line.size, nullptr);
     abort_run(kFatal, "Either %s or %s has been corrupted\n", source->next->path, source->path);
   }
   source->header_pending = 0;

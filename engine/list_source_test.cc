@@ -36,8 +36,9 @@ std::string apply(const std::vector<TestFile>& files) {
 // The stderr text of an abort with |message|.
 std::string aborted(const std::string& message) { return "ABORT -- " + message + "\n"; }
 
-// Runs |files| through the chain in a child process that must abort.
-void expect_abort(const std::vector<TestFile>& files, const std::string& message) {
+// Runs |files| through the chain in a child process that must abort with
+// |message|, after the reason line |reason| when one is given.
+void expect_abort(const std::vector<TestFile>& files, const std::string& message, const std::string& reason = "") {
   EXPECT_EXIT(
       {
         TestChain chain;
@@ -45,7 +46,7 @@ void expect_abort(const std::vector<TestFile>& files, const std::string& message
         pull_all(&chain);
         exit(0);
       },
-      testing::ExitedWithCode(3), testing::Eq(aborted(message)));
+      testing::ExitedWithCode(3), testing::Eq(reason + aborted(message)));
 }
 
 TEST(EngineTest, WorkedExamplePullByPull) {
@@ -100,7 +101,9 @@ TEST(EngineDeathTest, UpperHeaderThatIsTheOldFirstLine) {
   std::string first = lines({"L1", "D1", "A1", "W1", "C4"});
   std::string second = lines({"L1", "D1", "A1", "W2", "C4"});
   expect_abort({{"NODELIST.001", kOld}, {"NODEDIFF.008", first}, {"NODEDIFF.015", second}},
-               "Either NODEDIFF.008 or NODEDIFF.015 has been corrupted\n");
+               "Either NODEDIFF.008 or NODEDIFF.015 has been corrupted\n",
+               "tolvane: NODEDIFF.015 was not made from the list that NODEDIFF.008 makes: NODEDIFF.015 expects "
+               "\"L1\\r\\n\", the list that NODEDIFF.008 makes begins \"W1\\r\\n\"\n");
 }
 
 TEST(EngineDeathTest, PrematureEofNamesTheRightFile) {
@@ -207,17 +210,20 @@ TEST(EngineDeathTest, FileThatNeverDropsALineIsRefused) {
     const char* what;
     std::string diff;
     const char* message;
+    const char* reason;
   };
   const Case cases[] = {
-      {"copies all and ends", lines({"L1", "C3"}), "Premature EOF on NODEDIFF.008\n"},
-      {"adds and ends", lines({"L1", "A1", "N"}), "Premature EOF on NODEDIFF.008\n"},
-      {"wrong header, never dropped", lines({"L0", "A1", "N", "C2"}), "Premature EOF on NODEDIFF.008\n"},
+      {"copies all and ends", lines({"L1", "C3"}), "Premature EOF on NODEDIFF.008\n", ""},
+      {"adds and ends", lines({"L1", "A1", "N"}), "Premature EOF on NODEDIFF.008\n", ""},
+      {"wrong header, never dropped", lines({"L0", "A1", "N", "C2"}), "Premature EOF on NODEDIFF.008\n", ""},
       {"copied line matches, dropped one does not", lines({"L1", "C1", "D1", "C3"}),
-       "Either NODELIST.001 or NODEDIFF.008 has been corrupted\n"},
+       "Either NODELIST.001 or NODEDIFF.008 has been corrupted\n",
+       "tolvane: NODEDIFF.008 was not made from NODELIST.001: NODEDIFF.008 expects \"L1\\r\\n\", NODELIST.001 "
+       "begins \"L2\\r\\n\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    expect_abort({{"NODELIST.001", kOld}, {"NODEDIFF.008", c.diff}}, c.message);
+    expect_abort({{"NODELIST.001", kOld}, {"NODEDIFF.008", c.diff}}, c.message, c.reason);
   }
 }
 

@@ -1,8 +1,10 @@
 #include "engine/output_writer.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "diag/abort.h"
+#include "diag/report.h"
 #include "engine/checksum.h"
 #include "platform/platform.h"
 
@@ -21,6 +23,7 @@ struct OutputWriter {
   size_t span_count;
   CrcStream body_crc;
   bool exit_hook_set;
+  const char* name;  // the file's DOS path, for a reason line; may be null
 };
 
 OutputWriter writer;
@@ -73,9 +76,15 @@ void output_checksummed_body(const char* data, size_t size) { add_span(data, siz
 
 void output_text(const char* data, size_t size) { add_span(data, size); }
 
+void output_name(const char* path) { writer.name = path; }
+
 void output_flush() {
   if (writer.stream == nullptr || writer.span_count == 0) return;
-  if (!write_waiting()) abort_run(kFatal, "%s", kCannotWriteList);
+  if (write_waiting()) return;
+  std::string reason = platform_error_text();
+  report_failure("cannot write", writer.name == nullptr ? nullptr : platform_disk_name(writer.name).c_str(),
+                 reason.c_str());
+  abort_run(kFatal, "%s", kCannotWriteList);
 }
 
 uint16_t output_checksum() { return crc_stream_value(&writer.body_crc); }

@@ -25,6 +25,10 @@ extern const char kCannotWriteList[];
 // have flushed them; a failure there is not reported.
 void output_start(FILE* stream);
 
+// Names the file being written, |path| (a DOS path, not copied; it must
+// outlive the writing), for the reason line of a failed write.
+void output_name(const char* path);
+
 // Hands over |size| bytes of the list's body at |data|, which the checksum
 // covers. The bytes are written later, from where they lie: they must stay
 // unchanged until the next output_flush (a reader flushes before it reuses
@@ -45,7 +49,8 @@ void output_checksummed_body(const char* data, size_t size);
 void output_text(const char* data, size_t size);
 
 // Writes every byte handed over so far. A failed write ends the run with
-// "Unable to write new node list.". Does nothing when no list is being
+// "Unable to write new node list.", after a reason line that names the file
+// (output_name) and gives the system's reason. Does nothing when no list is being
 // written.
 void output_flush();
 

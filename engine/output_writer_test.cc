@@ -1,5 +1,6 @@
 #include "engine/output_writer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -142,11 +143,15 @@ TEST_F(OutputWriterTest, AFailedWriteEndsTheRun) {
         FILE* stream = fopen(kListName, "rb");
         setvbuf(stream, nullptr, _IONBF, 0);
         output_start(stream);
+        output_name(kListName);
         output_body("Node 1\r\n", 8);
         output_flush();
         exit(0);
       },
-      testing::ExitedWithCode(kFatal), testing::Eq("ABORT -- Unable to write new node list.\n\n"));
+      testing::ExitedWithCode(kFatal),
+      // The reason line names the file and gives the system's reason.
+      testing::AllOf(testing::StartsWith(std::string("tolvane: cannot write ") + kListName + ": "),
+                     testing::EndsWith("\nABORT -- Unable to write new node list.\n\n")));
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ constexpr size_t kHostPathSize = 4096;
 // disk; a component that matches nothing is kept as written.
 void platform_host_path(const char* dos_path, char* host);
 
+// The name that |dos_path| stands for on disk, as platform_host_path
+// writes it, for messages that name a file or directory as the sysop finds
+// it; "." for an empty path (the current directory).
+inline std::string platform_disk_name(const char* dos_path) {
+  if (dos_path[0] == '\0') return ".";
+  char host[kHostPathSize];
+  platform_host_path(dos_path, host);
+  return host;
+}
+
 // Opens the file that |dos_path| names with the stdio |mode| ("rb" or "wb").
 // For reading ("rb") the name's last component stands only for a regular
 // file, as find-first sees files: where names are matched ignoring case, a

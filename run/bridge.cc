@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "diag/report.h"
 #include "engine/first_line.h"
 #include "platform/platform.h"
 
 namespace {
+
+// What becomes of a file after a gap that does not follow the chain.
+constexpr char kPassedOver[] = "passed over as a Friday without an edit file";
 
 // Reads the start of the difference file |source| from a stream of its own.
 // Returns false when the file cannot be opened again.
@@ -50,7 +54,20 @@ void note_missing_friday(Gap* gap, int day) {
 bool bridge_gap(Gap* gap, ListSource* source, ListSource* chain_head) {
   if (gap->count == 0) return true;
   DifferenceStart start;
-  if (!read_start(source, &start) || !follows(start, chain_first_line(chain_head))) {
+  if (!read_start(source, &start)) {
+    report_failure("cannot read", platform_disk_name(source->path).c_str(), platform_error_text().c_str());
+    drop_source(source);
+    return false;
+  }
+  FirstLine below = chain_first_line(chain_head);
+  if (!follows(start, below)) {
+    if (below.known && start.has_header) {
+      report_header_mismatch(source->path, start.header, chain_head->path, chain_head->is_diff != 0, below.text,
+                             below.size, kPassedOver);
+    } else {
+      report_error("%s: whether it follows the chain cannot be told; %s", platform_disk_name(source->path).c_str(),
+                   kPassedOver);
+    }
     drop_source(source);
     return false;
   }

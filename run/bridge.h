@@ -28,8 +28,10 @@ void note_missing_friday(Gap* gap, int day);
 // every file from its start. Returns true, having written the progress line
 // that names the Fridays of the gap and emptied it, when the header of
 // |source| equals the first line the chain produces. Returns false when it
-// does not or that line cannot be told; |source| is then closed, deleted
-// when it was extracted from its archive, and freed.
+// does not or that line cannot be told, having written the reason line that
+// names the file and shows both first lines; |source| is then closed,
+// deleted when it was extracted from its archive, and freed, and the caller
+// passes over its Friday as one without a difference file.
 bool bridge_gap(Gap* gap, ListSource* source, ListSource* chain_head);
 
 #endif  // TOLVANE_RUN_BRIDGE_H_

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "archiver/archiver.h"
 #include "cmdline/options.h"
@@ -14,18 +15,18 @@
 #include "engine/checksum.h"
 #include "engine/list_source.h"
 #include "engine/output_writer.h"
-#include "locate/calendar.h"
 #include "locate/open_source.h"
 #include "platform/platform.h"
 #include "run/bridge.h"
 #include "run/clean_up.h"
+#include "run/explain.h"
+#include "run/full_list.h"
 #include "run/help.h"
 #include "run/new_list_file.h"
+#include "run/weeks.h"
 
 namespace {
 
-constexpr int kFriday = 5;
-constexpr int kDaysPerWeek = 7;
 // The state of the run; it lives for the whole process.
 int16_t weeks_back;
 int newest_day;
@@ -55,11 +56,27 @@ void read_arguments(char** argv) {
   }
 }
 
-// The day number of the Friday |weeks| weeks before the most recent one.
-int friday_day(int weeks) {
-  LocalTime target{};
-  release_day(kFriday, static_cast<int16_t>(-kDaysPerWeek * weeks), &target);
-  return day_number(target);
+bool make_archive();
+void clean_up(bool good, bool archive_missing);
+
+// With /BRIDGE, when the chain of difference files does not reach the
+// newest Friday: that Friday's full list, taken from its archive, becomes
+// the new list, and the run ends as one that wrote it. Returns when there
+// is no such list to take.
+void take_full_list_instead() {
+  int day = 0;
+  FullList full = take_newest_full_list(new_list_path, &day);
+  if (full == FullList::kNone) return;
+  verdict = full == FullList::kGood ? 0 : 1;
+  bool archive_missing = false;
+  if (full == FullList::kGood) {
+    newest_day = day;
+    format_day_extension(extension_text, day);
+    printf("Full nodelist: %s\n", new_list_path);
+    archive_missing = options.make_archive && !make_archive();
+  }
+  if (chain_head != nullptr && (options.kill_extracted || options.clean_old)) clean_up(verdict == 0, archive_missing);
+  end_process(verdict == 0 ? kSoundList : kBadChecksum);
 }
 
 void find_old_list() {
@@ -69,34 +86,44 @@ void find_old_list() {
     if (chain_head != nullptr) {
       weeks_back = static_cast<int16_t>(weeks);
       printf("Old nodelist: %s is %d week%s old\n", chain_head->path, weeks_back, weeks_back > 1 ? "s" : "");
+      explain_suspect_old_list(chain_head->path);
       return;
     }
   }
+  if (options.bridge) take_full_list_instead();
+  explain_no_old_list(last_week);
   if (options.bridge) abort_run(kNothingToDo, "Cannot find an old nodelist less than %d weeks old\n", last_week + 1);
   abort_run(kNothingToDo, "Cannot find an old nodelist less than seven weeks old\n");
 }
 
 // Stacks the difference files of the following weeks, up to the first one
 // that is missing. With /BRIDGE a missing week does not end the chain: the
-// next file found is stacked when it follows the chain below it, and the
-// chain ends at the first that does not.
+// next file found is stacked when it follows the chain below it; one that
+// does not is passed over as if its Friday had none.
 void link_difference_files() {
   Gap gap{};
+  int old_weeks = weeks_back;
   while (weeks_back > 0) {
     --weeks_back;
     int day = friday_day(weeks_back);
     ListSource* source = open_source(options.edit_dir, kDifferenceFile, day);
-    if (source == nullptr && options.bridge) {
+    if (source == nullptr && !options.bridge) break;
+    if (source == nullptr || !bridge_gap(&gap, source, chain_head)) {
       note_missing_friday(&gap, day);
       continue;
     }
-    if (source == nullptr || !bridge_gap(&gap, source, chain_head)) break;
     source->next = chain_head;
     chain_head = source;
     printf("Applying edit file: %s\n", source->path);
     newest_day = day;
   }
-  if (!chain_head->is_diff) abort_run(kNothingToDo, "No valid edit file found\n");
+  // A chain that does not reach the newest Friday gives way to that
+  // Friday's own full list, when it is there in its archive.
+  if (options.bridge && newest_day != friday_day(0)) take_full_list_instead();
+  if (!chain_head->is_diff) {
+    explain_no_difference_file(old_weeks);
+    abort_run(kNothingToDo, "No valid edit file found\n");
+  }
 }
 
 // True when the new list's name is that of one of the run's own inputs.
@@ -107,15 +134,32 @@ bool names_an_input(const char* path) {
   return false;
 }
 
+[[noreturn]] void cannot_create() { abort_run(kFatal, "Unable to create new node list.\n"); }
+
 void create_new_list() {
   format_day_extension(extension_text, newest_day);
   bool whole = compose_path(new_list_path, nullptr, options.new_dir, options.list_stem, extension_text);
   // Never write over an input, nor under a name that had to be cut short.
-  if (!whole || names_an_input(new_list_path) || !new_list_name_usable(new_list_path)) {
-    abort_run(kFatal, "Unable to create new node list.\n");
+  if (!whole) {
+    report_error("the new list's name in %s would be longer than the %d characters a name may hold",
+                 platform_disk_name(options.new_dir).c_str(), static_cast<int>(kPathRoom));
+    cannot_create();
+  }
+  std::string name = platform_disk_name(new_list_path);
+  if (names_an_input(new_list_path)) {
+    report_failure("cannot create", name.c_str(), "it is one of this run's own inputs");
+    cannot_create();
+  }
+  if (!new_list_name_usable(new_list_path)) {
+    report_failure("cannot create", name.c_str(), "a directory stands under that name");
+    cannot_create();
   }
   output_stream = create_unfinished_list(new_list_path, unfinished_path);
-  if (output_stream == nullptr) abort_run(kFatal, "Unable to create new node list.\n");
+  if (output_stream == nullptr) {
+    report_failure("cannot create", platform_disk_name(unfinished_path).c_str(), platform_error_text().c_str());
+    cannot_create();
+  }
+  output_name(unfinished_path);
   setvbuf(output_stream, nullptr, _IONBF, 0);
   printf("Writing new nodelist: %s\n", new_list_path);
 }
@@ -150,9 +194,8 @@ void finish_new_list(bool is_list) {
   // Nothing a sysop could rely on, and nothing to delete the inputs for.
   if (!is_list && verdict == 0) verdict = 1;
   if (verdict != 0) {
-    fprintf(error_stream(), "Bad CRC!  One or more input files may have been corrupted\n");
-    static const char kWarning[] = ";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n";
-    output_text(kWarning, sizeof kWarning - 1);
+    write_bad_checksum_alarm();
+    output_text(kBadChecksumWarning, kBadChecksumWarningSize);
   }
   static const char kEndMark[] = "\x1A";
   output_text(kEndMark, sizeof kEndMark - 1);
@@ -160,8 +203,16 @@ void finish_new_list(bool is_list) {
   FILE* stream = output_stream;
   output_stream = nullptr;
   ListFileEnd end = finish_new_list_file(stream, unfinished_path, new_list_path);
-  if (end == ListFileEnd::kNotWritten) abort_run(kFatal, "%s", kCannotWriteList);
-  if (end == ListFileEnd::kNotNamed) abort_run(kFatal, "Unable to create new node list.\n");
+  if (end == ListFileEnd::kNamed) return;
+  std::string reason = platform_error_text();
+  if (end == ListFileEnd::kNotWritten) {
+    report_failure("cannot write", platform_disk_name(unfinished_path).c_str(), reason.c_str());
+    abort_run(kFatal, "%s", kCannotWriteList);
+  }
+  report_failure("cannot rename",
+                 (platform_disk_name(unfinished_path) + " to " + platform_disk_name(new_list_path)).c_str(),
+                 reason.c_str());
+  cannot_create();
 }
 
 // Packs the new list into its archive. Returns true when the archive was
@@ -187,7 +238,8 @@ bool make_archive() {
 bool made_files_on_disk() {
   for (const char* path : {new_list_path, archive_path}) {
     if (path[0] != '\0' && !platform_flush_to_disk(path)) {
-      report_error("nothing deleted: %s cannot be flushed to disk: %s", path, platform_error_text().c_str());
+      report_failure("nothing deleted: cannot flush to disk", platform_disk_name(path).c_str(),
+                     platform_error_text().c_str());
       return false;
     }
   }

@@ -213,10 +213,48 @@ class Result:
         return "status %r\nstdout:\n%s\nstderr:\n%s" % (self.status, self.out, self.err)
 
 
+# How the lines begin that say why something failed.
+REASON_PREFIXES = ("tolvane: ", "tolvane-archiver: ")
+
+
+def reason_lines(err):
+    """The lines of |err| that say why something failed."""
+    return [line for line in err.splitlines() if line.startswith(REASON_PREFIXES)]
+
+
+# The ordinary user that cases about file modes run as when the tests run as
+# root.
+NOBODY = 65534
+
+
 class ToolCase(unittest.TestCase):
     """A test case with its own directory, the tool's working directory."""
 
+    def unprivileged_launcher(self):
+        """The programs in front of a command that run it as an ordinary
+        user, for whom file modes count: as root through setpriv (skipping
+        the case when that user cannot reach the tool), otherwise none."""
+        if os.geteuid() != 0:
+            return []
+        if not have("setpriv"):
+            self.skipTest("setpriv is missing, and root reads files whatever their modes")
+        launcher = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
+        probe = subprocess.run(launcher + ["test", "-x", os.path.dirname(self.dir), "-a", "-x", TOLVANE])
+        if probe.returncode != 0:
+            self.skipTest("user %d cannot reach %s or the tool; unprivileged cases skipped" % (NOBODY, self.dir))
+        return launcher
+
     maxDiff = None
+
+    def assert_reason(self, r, err, *facts):
+        """The run |r| wrote exactly one reason line that holds every text in
+        |facts|, and apart from it exactly |err| on standard error."""
+        lines = r.err.splitlines(keepends=True)
+        holding = [line for line in lines if line.startswith(REASON_PREFIXES) and all(f in line for f in facts)]
+        self.assertEqual(len(holding), 1, "no single reason line holds %r:\n%s" % (facts, r.err))
+        lines.remove(holding[0])
+        self.assertEqual("".join(lines), err)
+        return holding[0]
 
     def setUp(self):
         if not TOLVANE:
@@ -444,3 +482,72 @@ def week_chain(days, lines=None):
                 commands.append(b"C%d" % (len(body) - copied))
             diffs.append(make_diff(lists[n - 1], first_line(lists[n]), commands))
     return lists, diffs
+
+
+# The cron script of doc/examples.
+CRON_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "doc", "examples",
+                           "nodelist-update")
+
+
+def stamped(text):
+    """|text| with the seconds of the cron script's time stamps as 00: the
+    clock runs on from the time it was set to."""
+    return re.sub(r"^(=== \d{4}-\d\d-\d\d \d\d:\d\d):\d\d", r"\1:00", text, flags=re.M)
+
+
+class CronCase(ToolCase):
+    """Runs the example cron script as cron would: in the sysop's home, with
+    the lists in a directory of their own (self.lists)."""
+
+    def setUp(self):
+        super().setUp()
+        if WINDOWS:
+            self.skipTest("POSIX only: a shell script for cron")
+        self.lists = self.path("lists")
+        self.home = self.path("home")
+        os.makedirs(self.lists, exist_ok=True)
+        os.makedirs(self.home)
+        self.log = os.path.join(self.home, ".local", "state", "tolvane", "update.log")
+
+    def script_env(self, when, args=None, path="/usr/bin:/bin"):
+        """The environment of a run of the script at |when| ("YYYY-MM-DD
+        hh:mm")."""
+        env = {"HOME": self.home, "PATH": path, "TZ": "UTC0", "NODELIST_DIR": self.lists,
+               "TOLVANE": TOLVANE, "LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@%s:00" % when,
+               # A sanitizer build runs with the clock library loaded before it.
+               "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
+        if args is not None:
+            env["TOLVANE_ARGS"] = args
+        return env
+
+    def run_script(self, when, args=None, path="/usr/bin:/bin", env_extra=None, launcher=None):
+        """Runs the script at local time |when| ("YYYY-MM-DD hh:mm"), with the
+        default switches unless |args| is given, through the programs
+        |launcher| when given. Returns (status, what it printed with the
+        seconds of its time stamps as 00). The script never writes on its
+        own standard error."""
+        env = self.script_env(when, args, path)
+        env.update(env_extra or {})
+        done = subprocess.run(list(launcher or []) + ["/bin/sh", CRON_SCRIPT], cwd=self.home, env=env,
+                              capture_output=True, timeout=120)
+        self.assertEqual(done.stderr, b"")
+        return done.returncode, stamped(done.stdout.decode("latin-1"))
+
+    def read_log(self):
+        with open(self.log, "rb") as f:
+            return stamped(f.read().decode("latin-1"))
+
+    def entry(self, when, status, lines, args="/ARCHIVE /BRIDGE /CLEAN"):
+        """The log's entry of one run."""
+        return ("=== %s:00 +0000 %s %s in %s\n" % (when, TOLVANE, args, self.lists) + BANNER + lines
+                + "=== exit status %d\n" % status)
+
+    def assert_mail(self, printed, entry=None, *words):
+        """|printed| is a mail: a headline that holds every text in |words|
+        (case aside), where the log is, and the run's |entry| (when given)."""
+        advice, found, rest = printed.partition("(the log is %s)\n\n" % self.log)
+        self.assertTrue(found and advice, printed)
+        for word in words:
+            self.assertIn(word.lower(), advice.lower().replace("\n", " "), printed)
+        if entry is not None:
+            self.assertEqual(rest, entry)

@@ -147,11 +147,13 @@ class QuietWeeks(BridgeCase):
                     self.assertIn("is 26 weeks old\n", r.out)
                     self.assertEqual(self.read("NODELIST.%03d" % days[-1]), lists[-1])
                 else:
-                    self.assertEqual(r.err, BANNER + "ABORT -- Cannot find an old nodelist less than 27 weeks old\n\n")
+                    self.assert_reason(r, BANNER + "ABORT -- Cannot find an old nodelist less than 27 weeks old\n\n",
+                                       "NODELIST.%03d" % days[0], "27 weeks old")
                     self.assertEqual(r.out, "")
         # Without the switch the six weeks hold as before.
         r = self.run_tool([], WHEN)
-        self.assertEqual(r.err, BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n")
+        self.assert_reason(r, BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n",
+                           "last 6 Fridays")
 
     def test_switch_abbreviated_and_combined(self):
         for args in (["/b"], ["-BRI", "/CL"], ["/K", "/Br", "/E=EDIT\\"], ["/BRIDGE=", "/N=OUT\\"]):
@@ -201,7 +203,8 @@ class NotBridged(BridgeCase):
         before = self.snapshot()
         r = self.run_tool(["/BRIDGE", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_EDIT_FILE)
+        self.assert_reason(r, NO_EDIT_FILE, "NODEDIFF.%03d was not made from NODELIST.%03d" % (days[2], days[0]),
+                           "passed over")
         self.assertEqual(self.snapshot(), before)
 
     def test_an_extracted_copy_is_removed_again(self):
@@ -215,7 +218,7 @@ class NotBridged(BridgeCase):
         before = self.snapshot()
         r = self.run_tool(["/BRIDGE", "/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_EDIT_FILE)
+        self.assert_reason(r, NO_EDIT_FILE, "NODEDIFF.%03d" % days[2], "passed over")
         self.assertIn("[ew]\n[%s]\n" % archive, self.log_of("arc"))
         after = self.snapshot()
         after.pop("arc.log", None)

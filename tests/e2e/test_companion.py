@@ -273,8 +273,9 @@ class ThroughTheTool(CompanionCase):
         r = self.run_tool([PK], WHEN, path=self.path("bin"))
         self.assertEqual((r.status, r.out), (waiting.status, waiting.out), r)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, BANNER + LEAD + "cannot run unzip (looked for along PATH): No such file or directory\n"
-                         + "ABORT -- No valid edit file found\n\n")
+        self.assert_reason(r, BANNER + LEAD + "cannot run unzip (looked for along PATH): No such file or directory\n"
+                           + "ABORT -- No valid edit file found\n\n", "tolvane: tolvane-archiver could not extract",
+                           "NODEDIFF.%03d" % DAYS[2], archive_name(diff, "Z"))
         self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], archive_name(diff, "Z")})
 
     @posix_only("Debian's arc reads and packs the ARC archives")

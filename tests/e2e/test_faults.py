@@ -8,11 +8,10 @@ import unittest
 
 import harness
 from harness import (BAD_CRC, BANNER, FRIDAY, UNFINISHED, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines,
-                     first_line, friday_days, have, posix_only, week_chain)
+                     first_line, friday_days, posix_only, week_chain)
 
 DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
-NOBODY = 65534
 
 NO_OLD_LIST = BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n"
 NO_EDIT_FILE = BANNER + "ABORT -- No valid edit file found\n\n"
@@ -62,16 +61,7 @@ class Unprivileged(FaultCase):
 
     def setUp(self):
         super().setUp()
-        self.launcher = []
-        if os.geteuid() == 0:
-            if not have("setpriv"):
-                self.skipTest("setpriv is missing, and root reads files whatever their modes")
-            self.launcher = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups"]
-            probe = subprocess.run(self.launcher + ["test", "-x", os.path.dirname(self.dir), "-a",
-                                                    "-x", harness.TOLVANE])
-            if probe.returncode != 0:
-                self.skipTest("user %d cannot reach %s or the tool; unprivileged cases skipped"
-                              % (NOBODY, self.dir))
+        self.launcher = self.unprivileged_launcher()
         # That user may create and delete files here, so a deletion that the
         # run does not make is one it did not attempt.
         os.chmod(self.dir, 0o777)
@@ -107,7 +97,9 @@ class Unprivileged(FaultCase):
         before = self.snapshot()
         r = self.run_unprivileged(["/KILL", "/CLEAN"])
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_OLD_LIST)
+        self.assertIn("tolvane: cannot read NODELIST.%03d: Permission denied\n" % OLD_DAY, r.err)
+        self.assert_reason(r, NO_OLD_LIST.replace(BANNER, BANNER + "tolvane: cannot read NODELIST.%03d: Permission denied\n"
+                                                  % OLD_DAY), "no list of the last")
         self.assertEqual(r.out, "")
         self.assert_kept(before, r)
         self.assertEqual(set(self.snapshot()), set(before))
@@ -130,7 +122,7 @@ class Unprivileged(FaultCase):
         before = self.snapshot()
         r = self.run_unprivileged(["/KILL", "/CLEAN"])
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_EDIT_FILE)
+        self.assert_reason(r, NO_EDIT_FILE, "NODEDIFF.%03d" % NEW_DAY, "Permission denied")
         self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
         self.assert_kept(before, r)
 
@@ -151,7 +143,7 @@ class Unprivileged(FaultCase):
         before = self.snapshot()
         r = self.run_unprivileged(["/NEW=RO\\", "/KILL", "/CLEAN"])
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, CANNOT_CREATE)
+        self.assert_reason(r, CANNOT_CREATE, "RO/NODELIST.$$$", "Permission denied")
         self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n"
                                 "Applying edit file: NODEDIFF.%03d\n" % (OLD_DAY, NEW_DAY))
         self.assert_kept(before, r)
@@ -190,8 +182,8 @@ class VanishingInputs(FaultCase):
         self.assertTrue(self.exists("NODEDIFF.%03d" % DAYS[1]))
 
     def test_dangling_links_are_not_inputs(self):
-        for name, message in (("NODELIST.%03d" % OLD_DAY, NO_OLD_LIST),
-                              ("NODEDIFF.%03d" % NEW_DAY, NO_EDIT_FILE)):
+        for name, message, fact in (("NODELIST.%03d" % OLD_DAY, NO_OLD_LIST, "no list of the last 52 Fridays"),
+                                    ("NODEDIFF.%03d" % NEW_DAY, NO_EDIT_FILE, "not come yet")):
             with self.subTest(name=name):
                 self.empty_dir()
                 self.one_week()
@@ -200,7 +192,7 @@ class VanishingInputs(FaultCase):
                 before = self.snapshot()
                 r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
                 self.assertEqual(r.status, 2, r)
-                self.assertEqual(r.err, message)
+                self.assert_reason(r, message, fact)
                 self.assert_kept(before, r)
                 self.assertFalse(os.path.lexists(self.path("gone." + name)))
 
@@ -213,7 +205,7 @@ class VanishingInputs(FaultCase):
         before = self.snapshot()
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_EDIT_FILE)
+        self.assert_reason(r, NO_EDIT_FILE, "NODEDIFF.%03d is not there" % NEW_DAY)
         self.assertIn("[%s]" % archive_name("NODEDIFF.%03d" % NEW_DAY), self.log_of("arc"))
         self.assert_kept(before, r)
 
@@ -284,7 +276,7 @@ class NewListInTheWay(FaultCase):
         before = self.snapshot()
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, CANNOT_CREATE)
+        self.assert_reason(r, CANNOT_CREATE, "NODELIST.%03d" % NEW_DAY, "directory")
         self.assert_kept(before, r)
         # The extracted file stays, as after every abort.
         self.assertTrue(self.exists("NODEDIFF.%03d" % NEW_DAY))
@@ -300,7 +292,7 @@ class NewListInTheWay(FaultCase):
         before = self.snapshot()
         r = self.run_tool(["/CLEAN"], WHEN, file_limit=limit)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, CANNOT_WRITE)
+        self.assert_reason(r, CANNOT_WRITE, UNFINISHED, "File too large")
         self.assertNotIn("Deleting", r.out)
         self.assert_kept(before, r)
         self.assertLessEqual(len(self.read(UNFINISHED)), limit)
@@ -377,7 +369,11 @@ class FailingArchivers(FaultCase):
                     args = (["/PK"] if pk else []) + ["/KILL", "/CLEAN"]
                     r = self.run_tool(args, WHEN, path=self.path("nowhere"))
                     self.assertEqual(r.status, 2, r)
-                    self.assertEqual(r.err, BANNER + cannot_run(program, why) + NO_EDIT_FILE[len(BANNER):])
+                    if why:
+                        self.assertEqual(r.err, BANNER + cannot_run(program, why) + NO_EDIT_FILE[len(BANNER):])
+                    else:
+                        self.assert_reason(r, NO_EDIT_FILE, program, "could not extract NODEDIFF.%03d" % NEW_DAY,
+                                           archive_name("NODEDIFF.%03d" % NEW_DAY), "damaged")
                     self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
                     self.assert_kept(before, r)
                     self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))

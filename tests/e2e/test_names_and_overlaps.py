@@ -119,7 +119,7 @@ class NewListName(Case):
         before = self.listing()
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Unable to create new node list.\n\n")
+        self.assert_reason(r, BANNER + "ABORT -- Unable to create new node list.\n\n", NEW_LIST, "directory")
         self.assertEqual(self.listing(), before)
 
     def test_cut_difference_file_then_the_whole_one(self):
@@ -163,7 +163,12 @@ class Extraction(Case):
                 self.unpacker(action)
                 r = self.run_tool(["/KILL"], WHEN)
                 self.assertEqual(r.status, 2, r)
-                self.assertEqual(r.err, NO_EDIT_FILE)
+                if "half" in what:
+                    # The unpacker's failure is named; one that ended well
+                    # has only the file it left to show.
+                    self.assert_reason(r, NO_EDIT_FILE, "arc could not extract %s" % DIFF)
+                else:
+                    self.assertEqual(r.err, NO_EDIT_FILE)
                 self.assertFalse(os.path.lexists(self.path(DIFF)))
                 # The next run with a sound unpacker finds the name free.
                 os.remove(self.path("arc"))
@@ -185,7 +190,7 @@ class Extraction(Case):
                 before = self.listing()
                 r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
                 self.assertEqual(r.status, 2, r)
-                self.assertEqual(r.err, NO_EDIT_FILE)
+                self.assert_reason(r, NO_EDIT_FILE, DIFF, "not a regular file")
                 self.assertIsNone(self.log_of("arc"))
                 self.assertEqual(self.listing(), before)
 

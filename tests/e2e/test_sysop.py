@@ -2,28 +2,18 @@
 an archiver that cannot be run, one log that holds both output streams in
 order, and the cron script of doc/examples run on sample sets."""
 
-import datetime
 import os
-import re
 import shutil
 import subprocess
 import unittest
 
-from harness import (BAD_CRC, BANNER, FRIDAY, LIBFAKETIME, SAMPLE, TEMPORARY, TOLVANE, USAGE, WHEN, ToolCase,
-                     first_line, friday_days, posix_only, same_temporary, week_chain)
+from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, TEMPORARY, USAGE, WHEN, CronCase, ToolCase, first_line,
+                     friday_days, posix_only, same_temporary, week_chain)
 
-CRON_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "doc", "examples",
-                           "nodelist-update")
 # A shell in front of the tool that joins its standard error to its standard
 # output, as "command >log 2>&1" in a cron job does.
 ONE_LOG = ["/bin/sh", "-c", 'exec "$@" 2>&1', "sh"]
 NOT_FOUND = "not found in the current directory or along PATH"
-
-
-def stamped(text):
-    """|text| with the seconds of the cron script's time stamps as 00: the
-    clock runs on from the time it was set to."""
-    return re.sub(r"^(=== \d{4}-\d\d-\d\d \d\d:\d\d):\d\d", r"\1:00", text, flags=re.M)
 
 
 def wrong_checksum(diff, new_list):
@@ -86,7 +76,7 @@ def sample_set(directory, friday, weeks):
 
 
 @posix_only("a shell script for cron")
-class CronScript(ToolCase):
+class CronScript(CronCase):
     """The example script, as cron runs it: in the sysop's home, with the
     lists in a directory of their own."""
 
@@ -94,36 +84,6 @@ class CronScript(ToolCase):
         super().setUp()
         if not SAMPLE:
             self.skipTest("TOLVANE_SAMPLE is not set")
-        self.lists = self.path("lists")
-        self.home = self.path("home")
-        os.makedirs(self.home)
-        self.log = os.path.join(self.home, ".local", "state", "tolvane", "update.log")
-
-    def run_script(self, when, args=None):
-        """Runs the script at local time |when| ("YYYY-MM-DD hh:mm"), with the
-        default switches unless |args| is given. Returns (status, what it
-        printed with the seconds of its time stamps as 00)."""
-        env = {"HOME": self.home, "PATH": "/usr/bin:/bin", "TZ": "UTC0", "NODELIST_DIR": self.lists,
-               "TOLVANE": TOLVANE, "LD_PRELOAD": LIBFAKETIME, "FAKETIME": "@%s:00" % when,
-               # A sanitizer build runs with the clock library loaded before it.
-               "ASAN_OPTIONS": "verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", "")}
-        if args is not None:
-            env["TOLVANE_ARGS"] = args
-        done = subprocess.run(["/bin/sh", CRON_SCRIPT], cwd=self.home, env=env, capture_output=True, timeout=120)
-        self.assertEqual(done.stderr, b"")
-        return done.returncode, stamped(done.stdout.decode("latin-1"))
-
-    def read_log(self):
-        with open(self.log, "rb") as f:
-            return stamped(f.read().decode("latin-1"))
-
-    def entry(self, when, status, lines, args="/ARCHIVE /CLEAN"):
-        """The log's entry of one run."""
-        return ("=== %s:00 +0000 %s %s in %s\n" % (when, TOLVANE, args, self.lists) + BANNER + lines
-                + "=== exit status %d\n" % status)
-
-    def mail(self, advice, entry):
-        return advice + "(the log is %s)\n\n" % self.log + entry
 
     def test_good_week_is_silent_and_the_next_one_mails_its_entry(self):
         if not shutil.which("arc", path="/usr/bin:/bin"):
@@ -149,13 +109,23 @@ class CronScript(ToolCase):
                                            + deleted))
         self.assertEqual(sorted(os.listdir(self.lists)), ["NODELIST.072", "NODELIST.A72", "expected"])
 
+        # On the Friday the next file is not there yet: logged, not mailed.
         status, printed = self.run_script("2026-03-20 06:30")
         waiting = self.entry("2026-03-20 06:30", 2, "Old nodelist: NODELIST.072 is 1 week old\n"
+                             "tolvane: NODEDIFF.079, the difference file of day 079, is not in ., nor its archive: "
+                             "it has not come yet (its Friday was 0 days ago)\n"
                              "ABORT -- No valid edit file found\n\n")
-        self.assertEqual(status, 2)
-        self.assertEqual(printed, self.mail("No new node list this week: the old list or this week's difference\n"
-                                            "file has not come yet. Nothing was written or deleted.\n", waiting))
+        self.assertEqual((status, printed), (2, ""))
         self.assertEqual(same_temporary(self.read_log()), first + waiting)
+        # Without /BRIDGE, three days after its Friday it is late: mailed.
+        status, printed = self.run_script("2026-03-23 06:30", "/ARCHIVE /CLEAN")
+        late = self.entry("2026-03-23 06:30", 2, "Old nodelist: NODELIST.072 is 1 week old\n"
+                          "tolvane: NODEDIFF.079, the difference file of day 079, is not in ., nor its archive: "
+                          "it has not come yet (its Friday was 3 days ago)\n"
+                          "ABORT -- No valid edit file found\n\n", args="/ARCHIVE /CLEAN")
+        self.assertEqual(status, 2)
+        self.assert_mail(printed, late, "has not come yet", "3 days ago")
+        self.assertEqual(same_temporary(self.read_log()), first + waiting + late)
 
     def test_bad_checksum_mails_its_entry(self):
         sample_set(self.lists, "2026-03-13", 1)
@@ -169,10 +139,7 @@ class CronScript(ToolCase):
         entry = self.entry("2026-03-14 06:30", 1, "Old nodelist: NODELIST.065 is 1 week old\n"
                            "Applying edit file: NODEDIFF.072\nWriting new nodelist: NODELIST.072\n" + BAD_CRC,
                            args="/KILL")
-        self.assertEqual(printed, self.mail(
-            "tolvane wrote a new node list, but its checksum is bad: the list ends\n"
-            "with a warning line and the inputs were kept. Check the difference\n"
-            "files (and their archives) named below, then run again.\n", entry))
+        self.assert_mail(printed, entry, "NODELIST.072", "checksum is bad", "warning", "kept", "delete NODELIST.072")
         self.assertEqual(self.read_log(), entry)
 
     def test_an_archiver_that_cannot_be_run_is_told_from_a_late_file(self):
@@ -183,13 +150,12 @@ class CronScript(ToolCase):
         entry = self.entry("2026-03-14 06:30", 2, "Old nodelist: NODELIST.065 is 1 week old\n"
                            "tolvane: cannot run nosuch: %s\n" % NOT_FOUND
                            + "ABORT -- No valid edit file found\n\n", args="/PK=nosuch")
-        self.assertEqual(printed, self.mail(
-            "No new node list: an archiver could not be run (see below). Install\n"
-            "it or set PATH in the crontab; the run repeats next time.\n", entry))
+        self.assert_mail(printed, entry, "archiver could not be run", "PATH")
         self.assertEqual(self.read_log(), entry)
 
     def test_a_list_directory_that_is_not_there(self):
+        os.rmdir(self.lists)
         status, printed = self.run_script("2026-03-14 06:30")
         self.assertEqual(status, 3)
-        self.assertIn("tolvane could not write the new list", printed)
+        self.assertIn("cannot be entered", printed)
         self.assertIn("=== exit status 3\n", self.read_log())

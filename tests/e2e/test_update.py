@@ -50,7 +50,8 @@ class WeeklyRun(ToolCase):
         days, _ = self.lay_out(7)
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n")
+        self.assert_reason(r, BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n",
+                           "NODELIST.%03d" % days[0], "7 weeks old")
         self.assertEqual(r.out, "")
         self.assertFalse(self.exists("NODELIST.%03d" % days[-1]))
 
@@ -75,7 +76,8 @@ class WeeklyRun(ToolCase):
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 2, r)
         self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 2 weeks old\n" % days[0])
-        self.assertEqual(r.err, BANNER + "ABORT -- No valid edit file found\n\n")
+        self.assert_reason(r, BANNER + "ABORT -- No valid edit file found\n\n", "NODEDIFF.%03d" % days[1],
+                           "not come yet")
         self.assertEqual(self.files(), {"NODELIST.%03d" % days[0]})
 
     def test_calendar_by_the_clock(self):
@@ -275,7 +277,7 @@ class Mends(WeeklyRun):
         self.logging_archiver("arc")
         r = self.run_tool(["/ARCHIVE", "/CLEAN"], WHEN, file_limit=len(lists[1]) - 10)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Unable to write new node list.\n\n")
+        self.assert_reason(r, BANNER + "ABORT -- Unable to write new node list.\n\n", UNFINISHED, "File too large")
         self.assertIsNone(self.log_of("arc"))
         self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
@@ -299,20 +301,22 @@ class Mends(WeeklyRun):
         self.write("NODELIST.%03d" % days[1], diffs[0])  # the difference files share the list's stem
         r = self.run_tool(["/EDIT=NODELIST."], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Unable to create new node list.\n\n")
+        self.assert_reason(r, BANNER + "ABORT -- Unable to create new node list.\n\n", "NODELIST.%03d" % days[1],
+                           "input")
         self.assertEqual(self.read("NODELIST.%03d" % days[1]), diffs[0])
 
     def test_new_list_under_a_cut_name_is_refused(self):
         self.lay_out(1)
         r = self.run_tool(["/NEW=C:\\" + "D" * 55 + "\\"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Unable to create new node list.\n\n")
+        self.assert_reason(r, BANNER + "ABORT -- Unable to create new node list.\n\n", "D" * 55, "64 characters")
 
     def test_new_list_in_a_missing_directory(self):
         self.lay_out(1)
         r = self.run_tool(["/NEW=NOSUCHDIR\\"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Unable to create new node list.\n\n")
+        self.assert_reason(r, BANNER + "ABORT -- Unable to create new node list.\n\n", "NOSUCHDIR", UNFINISHED,
+                           "No such file or directory")
 
 
 if __name__ == "__main__":

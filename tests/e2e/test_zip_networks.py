@@ -193,6 +193,22 @@ class Packing(ZipCase):
                 self.assertEqual(stat.S_IMODE(os.stat(self.path(archive)).st_mode), 0o666 & ~umask)
                 self.assertEqual(self.files(), {"NODELIST.%03d" % DAYS[1], "NODEDIFF.%03d" % DAYS[2], new, archive})
 
+    def test_the_same_list_packs_to_the_same_bytes(self):
+        """Nothing that changes between runs goes into the archive: the same
+        list, with the same time, gives the same bytes."""
+        self.write("NODELIST.079", real_file("weekly-2026-135", "NODELIST.128") if os.path.isdir(REAL)
+                   else week_chain([79])[0][0])
+        os.utime(self.path("NODELIST.079"), (1778846400, 1778846400))
+        packed = []
+        for _ in range(2):
+            if self.exists("NODELIST.Z79"):
+                os.remove(self.path("NODELIST.Z79"))
+            got, out, err = self.run_companion(["oc a", "NODELIST.Z79", "NODELIST.079"])
+            self.assertEqual((got, out, err), (0, "", ""))
+            packed.append(self.read("NODELIST.Z79"))
+        self.assertEqual(packed[0], packed[1])
+        self.assertEqual(self.files(), {"NODELIST.079", "NODELIST.Z79"})
+
     def test_new_list_in_another_directory_is_stored_without_folders(self):
         lists, diffs = week_chain(DAYS[1:])
         self.write("NODELIST.%03d" % DAYS[1], lists[0])

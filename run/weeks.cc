@@ -1,0 +1,19 @@
+#include "run/weeks.h"
+
+#include <cstdint>
+
+#include "locate/calendar.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kFriday = 5;
+constexpr int kDaysPerWeek = 7;
+
+}  // namespace
+
+int friday_day(int weeks) {
+  LocalTime target{};
+  release_day(kFriday, static_cast<int16_t>(-kDaysPerWeek * weeks), &target);
+  return day_number(target);
+}

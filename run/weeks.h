@@ -1,0 +1,9 @@
+// Which Friday a run means when it counts weeks back from the newest one.
+#ifndef TOLVANE_RUN_WEEKS_H_
+#define TOLVANE_RUN_WEEKS_H_
+
+// The day number of the Friday |weeks| weeks before the most recent Friday
+// (today, when today is a Friday); 0 weeks gives the most recent one.
+int friday_day(int weeks);
+
+#endif  // TOLVANE_RUN_WEEKS_H_
