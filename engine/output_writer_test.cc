@@ -1,6 +1,5 @@
 #include "engine/output_writer.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -135,23 +134,24 @@ TEST_F(OutputWriterTest, AnAbortedRunLeavesWhatWasHandedOver) {
   remove(list.c_str());
 }
 
+// Writes to a stream opened for reading, which refuses every write, in a
+// child that must end through the abort.
+void fail_a_write() {
+  FILE* stream = fopen(kListName, "rb");
+  setvbuf(stream, nullptr, _IONBF, 0);
+  output_start(stream);
+  output_name(kListName);
+  output_body("Node 1\r\n", 8);
+  output_flush();
+  exit(0);
+}
+
 TEST_F(OutputWriterTest, AFailedWriteEndsTheRun) {
   write_file(kListName, "");
-  EXPECT_EXIT(
-      {
-        // A stream opened for reading refuses every write.
-        FILE* stream = fopen(kListName, "rb");
-        setvbuf(stream, nullptr, _IONBF, 0);
-        output_start(stream);
-        output_name(kListName);
-        output_body("Node 1\r\n", 8);
-        output_flush();
-        exit(0);
-      },
-      testing::ExitedWithCode(kFatal),
-      // The reason line names the file and gives the system's reason.
-      testing::AllOf(testing::StartsWith(std::string("tolvane: cannot write ") + kListName + ": "),
-                     testing::EndsWith("\nABORT -- Unable to write new node list.\n\n")));
+  // The reason line names the file and gives the system's reason; then the
+  // abort. (Death tests match a text anywhere in standard error.)
+  EXPECT_EXIT(fail_a_write(), testing::ExitedWithCode(kFatal), "^tolvane: cannot write NEW: ");
+  EXPECT_EXIT(fail_a_write(), testing::ExitedWithCode(kFatal), "ABORT -- Unable to write new node list");
 }
 
 }  // namespace
