@@ -86,14 +86,20 @@ bool archive_is_lower_case(const char* archive_path) {
 
 // True when the archive may be handed to the unpacker: a regular file
 // stands under its name, or nothing at all does (the unpacker then has its
-// own say, as an unpacker that looks for other kinds of archive may).
+// own say, as an unpacker that looks for other kinds of archive may). A
+// regular file that cannot be read is named with the system's reason.
 bool archive_can_be_handed_over(const char* archive_path) {
   std::FILE* archive = platform_open(archive_path, "rb");
   if (archive != nullptr) {
     std::fclose(archive);
     return true;
   }
-  return platform_name_kind(archive_path) == NameKind::kAbsent;
+  std::string reason = platform_error_text();
+  NameKind kind = platform_name_kind(archive_path);
+  if (kind == NameKind::kRegularFile) {
+    report_failure("cannot read", platform_disk_name(archive_path).c_str(), reason.c_str());
+  }
+  return kind == NameKind::kAbsent;
 }
 
 // Removes whatever stands under |path| in any case, as far as it can. The
@@ -162,13 +168,14 @@ int run_unpacker(const ArchiverChoice& choice, const char* archive_path, const c
   return run_program_counted("arc", args, 3, command_line_length(composed, 3));
 }
 
-// How a program that ran ended, for a reason line: "exit code 1", or
-// "stopped by signal 9" for a status with the way it ended in its high byte.
+// How a program that ran ended, for a reason line: "ended with exit code
+// 1", or "was stopped (code 9)" for a status with the way it ended in its
+// high byte (a signal, or on Windows an exception).
 std::string ending(int status) {
   constexpr int kCodeBits = 8;
   constexpr int kCodeMask = 0xff;
-  if ((status >> kCodeBits) != 0) return "stopped by signal " + std::to_string(status & kCodeMask);
-  return "exit code " + std::to_string(status);
+  if ((status >> kCodeBits) != 0) return "was stopped (code " + std::to_string(status & kCodeMask) + ")";
+  return "ended with exit code " + std::to_string(status);
 }
 
 }  // namespace
@@ -206,7 +213,7 @@ int make_archive_file(const ArchiverChoice& choice, const char* archive_path, co
                    platform_error_text().c_str());
   } else {
     status = run_packer(choice, archive_path, list_path, &folder);
-    if (status > 0) report_error("%s not made: %s ended with %s", archive_path, packer, ending(status).c_str());
+    if (status > 0) report_error("%s not made: %s %s", archive_path, packer, ending(status).c_str());
     FolderTake taken = status == 0 ? platform_take_from_folder(folder, name, archive_path) : FolderTake::kMoved;
     if (taken == FolderTake::kNotLeft) report_error("%s not made: %s left no archive %s", archive_path, packer, name);
     if (taken == FolderTake::kNotMoved) {

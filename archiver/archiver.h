@@ -30,8 +30,10 @@ int pack_list(const ArchiverChoice& choice, const char* archive_path, const char
 // component) is passed in lower case, as archives made on such hosts hold
 // their members. The archive is handed over as the regular file that its
 // name stands for; when only something else stands there (a directory, a
-// pipe, a device), nothing is run. Returns the status of run_program, or -1
-// when nothing was run.
+// pipe, a device), nothing is run, and when it is a regular file that
+// cannot be read, nothing is run and one line names it with the system's
+// reason ("tolvane: cannot read NODEDIFF.Z79: Permission denied").
+// Returns the status of run_program, or -1 when nothing was run.
 int unpack_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                 const char* extension);
 

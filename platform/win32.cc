@@ -313,9 +313,13 @@ DirectoryLock platform_lock_directory(const char* dos_dir) {
   if (file == INVALID_HANDLE_VALUE) return DirectoryLock::kUnavailable;
   OVERLAPPED whole{};
   if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
-    // The handle is not inherited and stays open until the process ends.
+    // The handle is not inherited and stays open until the process ends,
+    // or until another directory is locked in its place.
+    static bool release_registered = false;
+    release_lock();
+    if (!release_registered) atexit(release_lock);
+    release_registered = true;
     held_lock = file;
-    atexit(release_lock);
     return DirectoryLock::kHeld;
   }
   bool busy = GetLastError() == ERROR_LOCK_VIOLATION;

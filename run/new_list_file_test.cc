@@ -47,7 +47,12 @@ TEST_F(NewListFile, WithoutTheLockOnlyItsOwnFileIsRenamed) {
   std::FILE* stream = create_unfinished_list("NODELIST.352", unfinished);
   ASSERT_NE(stream, nullptr);
   std::fputs("mine", stream);
-  fs::remove("NODELIST.$$$");
+  std::error_code kept_in_place;
+  fs::remove("NODELIST.$$$", kept_in_place);
+  if (kept_in_place) {
+    std::fclose(stream);
+    GTEST_SKIP() << "this host keeps a file that is being written under its name: " << kept_in_place.message();
+  }
   write_file("NODELIST.$$$", "another run's lines");
   EXPECT_EQ(finish_new_list_file(stream, unfinished, "NODELIST.352"), ListFileEnd::kNotNamed);
   EXPECT_EQ(read_file("NODELIST.$$$"), "another run's lines");

@@ -73,10 +73,24 @@ class Unprivileged(FaultCase):
         return self.run_tool(args, WHEN, path=path, env_extra={"LD_PRELOAD": ""},
                              launcher=self.launcher + ["env", "LD_PRELOAD=" + harness.LIBFAKETIME])
 
+    def test_unreadable_zip_archive_is_named_and_the_week_counts_as_missing(self):
+        archiver = os.environ.get("TOLVANE_ARCHIVER", "")
+        if not archiver:
+            self.skipTest("TOLVANE_ARCHIVER is not set")
+        self.one_week()
+        diff = "NODEDIFF.%03d" % NEW_DAY
+        self.write(archive_name(diff, "Z"), b"PK\x03\x04 an archive nobody may read", mode=0)
+        os.remove(self.path(diff))
+        before = self.snapshot()
+        r = self.run_unprivileged(["/ZIP", "/CLEAN"], path=os.path.dirname(os.path.abspath(archiver)) + ":/usr/bin:/bin")
+        self.assertEqual(r.status, 2, r)
+        self.assertEqual(r.err, BANNER + "tolvane: cannot read %s: Permission denied\n" % archive_name(diff, "Z")
+                         + NO_EDIT_FILE[len(BANNER):])
+        self.assert_kept(before, r)
+
     def test_unreadable_archive_is_named_with_the_reason_by_the_companion(self):
-        """The companion says why it cannot read an archive. (The tool itself
-        hands no archive it cannot read to an unpacker: that week counts as
-        missing.)"""
+        """The companion, run by hand, says why it cannot read an archive
+        (the tool says it itself and runs no unpacker then)."""
         archiver = os.environ.get("TOLVANE_ARCHIVER", "")
         if not archiver:
             self.skipTest("TOLVANE_ARCHIVER is not set")
@@ -383,8 +397,9 @@ class FailingArchivers(FaultCase):
         well, leaving no archive; /KILL then deletes only the file this run
         extracted."""
         archive = archive_name("NODELIST.%03d" % NEW_DAY)
-        programs = [entry + ("tolvane: %s not made: PKARC ended with %s\n" % (archive, ending),)
-                    for entry, ending in zip(FAILING_PROGRAMS, (None, None, "exit code 3", "stopped by signal 9"))]
+        programs = [entry + ("tolvane: %s not made: PKARC %s\n" % (archive, ending),)
+                    for entry, ending in zip(FAILING_PROGRAMS, (None, None, "ended with exit code 3",
+                                                                "was stopped (code 9)"))]
         programs.append(("exits 0 without an archive", "exit 0\n", 0o755, None,
                          "tolvane: %s not made: PKARC left no archive %s\n" % (archive, archive)))
         for what, body, mode, why, reason in programs:

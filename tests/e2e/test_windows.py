@@ -7,8 +7,8 @@ import os
 import subprocess
 import unittest
 
-from harness import (BANNER, FRIDAY, LAUNCHER, WHEN, WINDOWS, ToolCase, archive_name, argument_log, friday_days,
-                     week_chain)
+from harness import (BANNER, FRIDAY, LAUNCHER, TEMPORARY, WHEN, WINDOWS, ToolCase, archive_name, argument_log,
+                     friday_days, same_temporary, week_chain)
 
 DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
@@ -51,7 +51,7 @@ class Console(WindowsCase):
 
     def test_archiver_writes_to_the_same_console_after_the_tool(self):
         self.one_week()
-        self.standin("arc", [("say", "arc packs")])
+        self.standin("arc", [("say", "arc packs"), ("copy", "NODELIST.%03d {2}" % NEW_DAY)])
         r = self.run_tool(["/A"], WHEN)
         self.assertEqual(r.status, 0, r)
         self.assertTrue(r.out.endswith("Creating archive: NODELIST.A%02d\narc packs\n" % (NEW_DAY % 100)), r)
@@ -69,8 +69,10 @@ class ProgramSearch(WindowsCase):
         os.remove(self.path("arc.com"))
         r = self.run_tool(["/A"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("arc.exe"), argument_log("aw", archive_name("NODELIST.%03d" % NEW_DAY),
-                                                              "NODELIST.%03d" % NEW_DAY))
+        # The packer works on the archive in a temporary folder beside it.
+        self.assertEqual(same_temporary(self.log_of("arc.exe")),
+                         argument_log("aw", TEMPORARY + "\\" + archive_name("NODELIST.%03d" % NEW_DAY),
+                                      "NODELIST.%03d" % NEW_DAY))
 
     def test_current_directory_comes_before_path_whatever_the_extension(self):
         self.one_week()
@@ -135,8 +137,9 @@ class FileNames(WindowsCase):
         self.logging_archiver("arc", action='cp stored.diff "$3"')
         r = self.run_tool(["/KILL"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("arc"), argument_log("ew", archive_name("NODEDIFF.%03d" % NEW_DAY),
-                                                          "NODEDIFF.%03d" % NEW_DAY))
+        self.assertEqual(same_temporary(self.log_of("arc")),
+                         argument_log("ew", archive_name("NODEDIFF.%03d" % NEW_DAY),
+                                      TEMPORARY + "\\NODEDIFF.%03d" % NEW_DAY))
         self.assertIn("Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY, r.out)
         self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])
         self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
@@ -149,7 +152,8 @@ class FileNames(WindowsCase):
         self.logging_archiver("PKXARC", action='cp stored.diff "$3\\$4"')
         r = self.run_tool(["/PK", "/O=nl", "/E=NL", "/N=Nl"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.log_of("PKXARC"), argument_log("/r", "NL\\NODEDIFF.A%02d" % (NEW_DAY % 100), "NL",
+        self.assertEqual(same_temporary(self.log_of("PKXARC")),
+                         argument_log("/r", "NL\\NODEDIFF.A%02d" % (NEW_DAY % 100), "NL\\" + TEMPORARY,
                                                              "NODEDIFF.%03d" % NEW_DAY))
         self.assertEqual(self.read("nl/NODELIST.%03d" % NEW_DAY), lists[1])
 
@@ -166,11 +170,13 @@ class FileNames(WindowsCase):
 
     def test_empty_directory_leaves_two_spaces_on_the_command_line(self):
         self.one_week(diff_in_archive=True)
-        self.standin("PKXARC", [("line", "PKXARC.line"), ("copy", "stored.diff {4}")])
+        self.standin("PKXARC", [("line", "PKXARC.line"), ("copy", "stored.diff {3}\\{4}")])
         r = self.run_tool(["/PK", "/KILL"], WHEN)
         self.assertEqual(r.status, 0, r)
-        self.assertEqual(self.read("PKXARC.line"),
-                         b"[ /r NODEDIFF.A%02d  NODEDIFF.%03d]\n" % (NEW_DAY % 100, NEW_DAY))
+        # The temporary folder beside the file takes the empty directory's
+        # place; the command line is counted as composed, with two spaces.
+        self.assertEqual(same_temporary(self.read("PKXARC.line").decode()),
+                         "[ /r NODEDIFF.A%02d %s NODEDIFF.%03d]\n" % (NEW_DAY % 100, TEMPORARY, NEW_DAY))
 
 
 # Archiver programs that fail in Windows ways: the settings of the stand-in
@@ -229,7 +235,13 @@ class FailingPrograms(WindowsCase):
                 r = self.run_tool(["/PK", "/A"], WHEN)
                 self.assertEqual(r.status, 0, r)
                 self.assertTrue(r.err.startswith(BANNER), r)
-                self.assert_reason(r.err[len(BANNER):], "PKARC", why)
+                err = r.err[len(BANNER):]
+                if why is None:
+                    # A packer that ran and failed: the line that says so.
+                    self.assertRegex(err, r"^tolvane: NODELIST.A%02d not made: PKARC (ended with exit code|was "
+                                          r"stopped \(code) \d+\)?\n$" % (NEW_DAY % 100))
+                    err = ""
+                self.assert_reason(err, "PKARC", why)
                 self.assertTrue(r.out.endswith("Creating archive: NODELIST.A%02d\n"
                                                "Error creating archive -- Processing continues\n" % (NEW_DAY % 100)), r)
                 self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])
