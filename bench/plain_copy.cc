@@ -6,12 +6,17 @@
 //   plain_copy FROM TO     exit status 0 when every byte was copied, 1 if not
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
 constexpr size_t kBufferSize = 768 * 1024;
 constexpr size_t kCacheLine = 64;
+// On a page boundary, as tolvane's reads and dd's buffer are: the kernel
+// copies between a file's pages and a buffer at another alignment at about
+// half the speed on the build machine's CPU.
+constexpr size_t kPageSize = 4096;
+
+alignas(kPageSize) unsigned char buffer[kBufferSize];
 
 }  // namespace
 
@@ -29,12 +34,11 @@ int main(int argc, char** argv) {
   // Unbuffered: each fread and fwrite is one system call on the whole buffer.
   setvbuf(from, nullptr, _IONBF, 0);
   setvbuf(to, nullptr, _IONBF, 0);
-  std::vector<unsigned char> buffer(kBufferSize);
   unsigned touched = 0;
   size_t got;
-  while ((got = fread(buffer.data(), 1, buffer.size(), from)) > 0) {
+  while ((got = fread(buffer, 1, sizeof buffer, from)) > 0) {
     for (size_t i = 0; i < got; i += kCacheLine) touched += buffer[i];
-    if (fwrite(buffer.data(), 1, got, to) != got) {
+    if (fwrite(buffer, 1, got, to) != got) {
       perror("plain_copy");
       return 1;
     }

@@ -6,11 +6,14 @@
 
 #include "platform/platform.h"
 
-// Returns the moment |day_offset| days away from the latest |weekday| (0 for
-// Sunday .. 6 for Saturday) that is not later than today, at today's time of
-// day, and stores its local time in |out_time| when that is not null. Reads
-// the clock afresh on each call; time is the host's 64-bit count, so dates
-// past 2038 and before 1980 are computed like any other.
+// Returns a moment on the local date |day_offset| days away from the latest
+// |weekday| (0 for Sunday .. 6 for Saturday) that is not later than today:
+// at today's time of day, or at noon where the clock skips that time on that
+// date. Stores its local time in |out_time| when that is not null. The date
+// is counted in days, so whatever the clock changes by between the two
+// dates it stays the wanted one. Reads the clock afresh on each call; time
+// is the host's 64-bit count, so dates past 2038 and before 1980 are
+// computed like any other.
 int64_t release_day(int16_t weekday, int16_t day_offset, LocalTime* out_time);
 
 // The same as release_day for a clock that reads |now|.

@@ -148,6 +148,7 @@ struct LocalTime {
   int year;      // the full year, as 1988
   int month;     // 1 .. 12
   int day;       // 1 .. 31
+  int utc_offset;  // seconds east of UTC: the local clock minus UTC
 };
 
 // The host clock: seconds since 1970-01-01 00:00 UTC, as a 64-bit count.

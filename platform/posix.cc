@@ -28,6 +28,12 @@
 
 extern char** environ;
 
+// The build asks the C library for 64-bit offsets and times (CMakeLists.txt):
+// a 32-bit directory position or inode number makes readdir and stat fail
+// on many file systems, and a 32-bit clock ends in 2038.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "64-bit file offsets and inode numbers");
+static_assert(sizeof(time_t) == 8, "a 64-bit clock");
+
 namespace {
 
 // The permissions of a new file before the umask, as fopen gives them.
@@ -469,6 +475,7 @@ bool platform_local_time(int64_t t, LocalTime* out) {
   out->year = local.tm_year + 1900;
   out->month = local.tm_mon + 1;
   out->day = local.tm_mday;
+  out->utc_offset = static_cast<int>(local.tm_gmtoff);
   return true;
 }
 
@@ -486,8 +493,14 @@ std::vector<char*> argument_vector(const char* name, const char* const* args, in
 
 // Starts |program| (a host path from find_program) as |name| with the |count|
 // texts |args|. Returns the child's process id, or -1 when it could not be
-// started.
+// started. Whether the file may be run is asked first: where posix_spawn
+// cannot tell a failed start (under qemu-user it gives a child that ends
+// with status 127), the run still fails with the system's reason.
 pid_t spawn(const std::string& program, const char* name, const char* const* args, int count) {
+  if (access(program.c_str(), X_OK) != 0) {
+    run_failure = std::strerror(errno);
+    return -1;
+  }
   std::vector<char*> argv = argument_vector(name, args, count);
   pid_t pid;
   int error = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);

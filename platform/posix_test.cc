@@ -216,16 +216,16 @@ TEST(PosixLocalTime, FollowsTimeZoneAndDaylightSaving) {
   tzset();
   struct Row {
     int64_t t;
-    LocalTime want;  // weekday, year_day, is_dst, year, month, day
+    LocalTime want;  // weekday, year_day, is_dst, year, month, day, utc_offset
   } rows[] = {
-      {576221400, {2, 95, 1, 1988, 4, 5}},      // 1988-04-05 05:30 UTC, 00:30 EDT
-      {576053940, {0, 93, 0, 1988, 4, 3}},      // 01:59 EST, a minute before the change
-      {576054000, {0, 93, 1, 1988, 4, 3}},      // 03:00 EDT
-      {594194340, {0, 303, 1, 1988, 10, 30}},   // 01:59 EDT, last minute of summer time
-      {594194400, {0, 303, 0, 1988, 10, 30}},   // 01:00 EST again
-      {599633940, {6, 365, 0, 1988, 12, 31}},   // 23:59 on the last day of a leap year
-      {599634000, {0, 0, 0, 1989, 1, 1}},       // midnight, new year
-      {2147601600, {3, 19, 0, 2038, 1, 20}},    // past the 32-bit clock
+      {576221400, {2, 95, 1, 1988, 4, 5, -14400}},      // 1988-04-05 05:30 UTC, 00:30 EDT
+      {576053940, {0, 93, 0, 1988, 4, 3, -18000}},      // 01:59 EST, a minute before the change
+      {576054000, {0, 93, 1, 1988, 4, 3, -14400}},      // 03:00 EDT
+      {594194340, {0, 303, 1, 1988, 10, 30, -14400}},   // 01:59 EDT, last minute of summer time
+      {594194400, {0, 303, 0, 1988, 10, 30, -18000}},   // 01:00 EST again
+      {599633940, {6, 365, 0, 1988, 12, 31, -18000}},   // 23:59 on the last day of a leap year
+      {599634000, {0, 0, 0, 1989, 1, 1, -18000}},       // midnight, new year
+      {2147601600, {3, 19, 0, 2038, 1, 20, -18000}},    // past the 32-bit clock
   };
   for (const Row& row : rows) {
     LocalTime got{};
@@ -236,6 +236,7 @@ TEST(PosixLocalTime, FollowsTimeZoneAndDaylightSaving) {
     EXPECT_EQ(got.year, row.want.year) << row.t;
     EXPECT_EQ(got.month, row.want.month) << row.t;
     EXPECT_EQ(got.day, row.want.day) << row.t;
+    EXPECT_EQ(got.utc_offset, row.want.utc_offset) << row.t;
   }
   setenv("TZ", "UTC0", 1);
   LocalTime utc{};

@@ -371,6 +371,7 @@ bool platform_local_time(int64_t t, LocalTime* out) {
   out->year = local.wYear;
   out->month = local.wMonth;
   out->day = local.wDay;
+  out->utc_offset = static_cast<int>(offset);
   return true;
 }
 

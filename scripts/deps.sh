@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages named as arguments, or by default what building
-# and testing the tool needs, where they are missing.
+# and testing the tool needs, where they are missing. A name may carry an
+# architecture (libc6:armhf).
 set -euo pipefail
 # scripts/test.sh installs everything once and says so here.
 if [ -n "${TOLVANE_DEPS_DONE:-}" ]; then
@@ -18,6 +19,13 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   sudo_prefix=()
   [ "$(id -u)" -ne 0 ] && sudo_prefix=(sudo)
+  # A package of another architecture (libc6:armhf) is installed beside the
+  # machine's own (multiarch): dpkg is told of that architecture first.
+  for package in "${missing[@]}"; do
+    [[ "$package" == *:* ]] || continue
+    arch=${package##*:}
+    dpkg --print-foreign-architectures | grep -qx "$arch" || "${sudo_prefix[@]}" dpkg --add-architecture "$arch"
+  done
   "${sudo_prefix[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_prefix[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

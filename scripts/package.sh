@@ -3,23 +3,44 @@
 # metadata and contents and runs lintian on it (any error or warning fails),
 # unpacks it into a temporary root and runs the unpacked tool on a sample set
 # under a fixed clock. Exits non-zero on the first failure.
+#   package.sh           the package of this machine (preset default)
+#   package.sh ARCH      the package for armhf or arm64, cross-built with the
+#                        preset ARCH-release; its programs run under qemu-user
+#                        (cmake/qemu-run.sh), the rest as for this machine's
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 root=$PWD
+arch=${1:-}
 
 fail() {
   echo "package.sh: $*" >&2
   exit 1
 }
 
-echo "=== package ==="
+# The sample sets are made by this machine's own build.
 cmake --preset default >/dev/null
 cmake --build --preset default
-rm -f build/package/tolvane_*.deb
-cpack --config build/default/CPackConfig.cmake -G DEB -B build/package
-debs=(build/package/tolvane_*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in build/package, found: ${debs[*]}"
+preset=default
+emulator=()
+if [ -n "$arch" ]; then
+  preset=$arch-release
+  case "$arch" in
+    armhf) triple=arm-linux-gnueabihf ;;
+    arm64) triple=aarch64-linux-gnu ;;
+    *) fail "no cross build for the architecture '$arch'" ;;
+  esac
+  emulator=("$root/cmake/qemu-run.sh" "$triple")
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+else
+  arch=$(dpkg --print-architecture)
+fi
+echo "=== package ($arch) ==="
+rm -f build/package/tolvane_*_"$arch".deb
+cpack --config "build/$preset/CPackConfig.cmake" -G DEB -B build/package
+debs=(build/package/tolvane_*_"$arch".deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one $arch package in build/package, found: ${debs[*]}"
 deb=${debs[0]}
 echo "--- $deb"
 
@@ -29,6 +50,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = tolvane ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = 4.0.0 ] || fail "Version is '$(field Version)'"
 [ "$(field Section)" = utils ] || fail "Section is '$(field Section)'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ "$(field Recommends)" = "arc, unzip, zip" ] || fail "Recommends is '$(field Recommends)'"
 maintainer="TOLVANE maintainers <maintainers@users.noreply.c-seed-c0d41794.example>"
 [ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is '$(field Maintainer)'"
@@ -62,6 +84,34 @@ trap 'rm -rf "$work"' EXIT
 dpkg-deb -x "$deb" "$work/root"
 tool=$work/root/usr/bin/tolvane
 companion=$work/root/usr/bin/tolvane-archiver
+# The folder whose programs a command line finds along PATH: the unpacked
+# ones, or for another processor scripts of their names that run them
+# under the emulator.
+programs=$work/root/usr/bin
+if ((${#emulator[@]})); then
+  programs=$work/emulated
+  mkdir "$programs"
+  for program in tolvane tolvane-archiver; do
+    printf '#!/bin/sh\nexec %s "%s" "$@"\n' "${emulator[*]}" "$work/root/usr/bin/$program" >"$programs/$program"
+    chmod 755 "$programs/$program"
+  done
+  tool=$programs/tolvane
+  companion=$programs/tolvane-archiver
+fi
+
+# The programs are built for the package's processor and linked against
+# the system's C library.
+case "$arch" in
+  amd64) machine="Advanced Micro Devices X86-64" ;;
+  armhf) machine=ARM ;;
+  arm64) machine=AArch64 ;;
+  *) machine="" ;;
+esac
+for program in tolvane tolvane-archiver; do
+  elf=$(readelf -h -l "$work/root/usr/bin/$program")
+  [ -z "$machine" ] || echo "$elf" | grep -Eq "^ +Machine: +$machine\$" || fail "usr/bin/$program is not built for $arch"
+  echo "$elf" | grep -q 'Requesting program interpreter' || fail "usr/bin/$program is not linked dynamically"
+done
 
 # The manual pages as installed format without a warning.
 for page in tolvane tolvane-archiver; do
@@ -138,7 +188,7 @@ for day in 065 072; do
 done
 echo "--- the cron command for ZIP archives"
 status=0
-(cd "$zip_dir" && env TZ=UTC0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-14 06:30:00"   PATH="$work/root/usr/bin:/usr/bin:/bin" tolvane /PK=tolvane-archiver,tolvane-archiver /CLEAN) || status=$?
+(cd "$zip_dir" && env TZ=UTC0 LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-14 06:30:00"   PATH="$programs:/usr/bin:/bin" tolvane /PK=tolvane-archiver,tolvane-archiver /CLEAN) || status=$?
 [ "$status" -eq 0 ] || fail "the cron command ended with status $status"
 cmp "$zip_dir/NODELIST.072" "$zip_dir/expected/NODELIST.072" || fail "the new list from ZIP archives differs"
 left=$(cd "$zip_dir" && ls | sort | tr '\n' ' ')
@@ -158,7 +208,7 @@ if [ -d "$bridging" ]; then
     (cd "$dir" && zip -q "NODEDIFF.Z${day:1}" "NODEDIFF.$day" && rm "NODEDIFF.$day")
     status=0
     (cd "$dir" && env TZ=UTC0 LD_PRELOAD="$libfaketime" FAKETIME="@$saturday 06:30:00" \
-      PATH="$work/root/usr/bin:/usr/bin:/bin" tolvane /PK=tolvane-archiver,tolvane-archiver /BRIDGE /CLEAN \
+      PATH="$programs:/usr/bin:/bin" tolvane /PK=tolvane-archiver,tolvane-archiver /BRIDGE /CLEAN \
       >/dev/null) || status=$?
     [ "$status" -eq 0 ] || fail "the cron command with /BRIDGE ended with status $status on $name"
     cmp "$dir/NODELIST.$day" "$bridging/$name/expected/NODELIST.$day" || fail "the bridged list of $name differs"

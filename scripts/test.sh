@@ -7,13 +7,17 @@
 #   3. the Debian package, built, checked with lintian, unpacked and run;
 #   4. the fuzz targets, a minute each on copies of their seed corpora;
 #   5. the Windows executables: their unit tests and end-to-end cases under
-#      wine.
+#      wine;
+#   6. the armhf and s390x builds under qemu-user: their unit tests and
+#      end-to-end cases; the armhf and arm64 packages (scripts/foreign.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Everything every stage needs, installed once; the stages' own calls of
 # deps.sh then have nothing to do.
 bash scripts/deps.sh
 bash scripts/deps.sh g++-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest
+bash scripts/deps.sh g++-arm-linux-gnueabihf g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user libc6:armhf \
+  libc6:arm64 binutils
 export TOLVANE_DEPS_DONE=1
 
 echo "=== layers ==="
@@ -28,3 +32,4 @@ bash scripts/package.sh
 echo "=== fuzz ==="
 bash scripts/fuzz.sh
 bash scripts/windows.sh
+bash scripts/foreign.sh
