@@ -155,7 +155,8 @@ bool open_plain_or_extracted(ListSource* source, const char* dir, const char* st
   }
   source->stream = platform_open(source->path, "rb");
   if (source->stream == nullptr) {
-    report_failure("cannot read", platform_disk_name(source->path).c_str(), platform_error_text().c_str());
+    std::string reason = platform_error_text();  // before naming the file, which may set the error anew
+    report_failure("cannot read", platform_disk_name(source->path).c_str(), reason.c_str());
   }
   return source->stream != nullptr;
 }

@@ -55,7 +55,8 @@ bool bridge_gap(Gap* gap, ListSource* source, ListSource* chain_head) {
   if (gap->count == 0) return true;
   DifferenceStart start;
   if (!read_start(source, &start)) {
-    report_failure("cannot read", platform_disk_name(source->path).c_str(), platform_error_text().c_str());
+    std::string reason = platform_error_text();  // before naming the file, which may set the error anew
+    report_failure("cannot read", platform_disk_name(source->path).c_str(), reason.c_str());
     drop_source(source);
     return false;
   }

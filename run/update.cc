@@ -156,7 +156,8 @@ void create_new_list() {
   }
   output_stream = create_unfinished_list(new_list_path, unfinished_path);
   if (output_stream == nullptr) {
-    report_failure("cannot create", platform_disk_name(unfinished_path).c_str(), platform_error_text().c_str());
+    std::string reason = platform_error_text();  // before naming the file, which may set the error anew
+    report_failure("cannot create", platform_disk_name(unfinished_path).c_str(), reason.c_str());
     cannot_create();
   }
   output_name(unfinished_path);
@@ -238,8 +239,8 @@ bool make_archive() {
 bool made_files_on_disk() {
   for (const char* path : {new_list_path, archive_path}) {
     if (path[0] != '\0' && !platform_flush_to_disk(path)) {
-      report_failure("nothing deleted: cannot flush to disk", platform_disk_name(path).c_str(),
-                     platform_error_text().c_str());
+      std::string reason = platform_error_text();  // before naming the file, which may set the error anew
+      report_failure("nothing deleted: cannot flush to disk", platform_disk_name(path).c_str(), reason.c_str());
       return false;
     }
   }

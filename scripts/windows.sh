@@ -66,7 +66,12 @@ mkdir "$work/empty"
 status=0
 (cd "$work/empty" && env TZ=UTC0 NO_FAKE_STAT=1 LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-14 09:00:00" \
   "$root/cmake/wine-run.sh" "$release/bin/tolvane.exe" >"$work/empty.out" 2>"$work/empty.err" </dev/null) || status=$?
-grep -v '^libfaketime: ' "$work/empty.err" | tr -d '\r' >"$work/empty.msg" || true
+# The spec's lines exactly; the tool's own reason line beside them must say
+# what the search saw.
+tr -d '\r' <"$work/empty.err" | grep -v '^libfaketime: ' >"$work/empty.all" || true
+grep -q '^tolvane: no list of the last ' "$work/empty.all" \
+  || fail "in an empty directory the unpacked tool gave no reason line:"$'\n'"$(cat "$work/empty.all")"
+grep -v '^tolvane: ' "$work/empty.all" >"$work/empty.msg" || true
 printf '%s\n' "TOLVANE -- Version 4.00" "Brings a weekly node list up to date from its difference files." \
   "ABORT -- Cannot find an old nodelist less than seven weeks old" "" | cmp -s - "$work/empty.msg" \
   || fail "in an empty directory the unpacked tool wrote"$'\n'"$(cat "$work/empty.msg")"
