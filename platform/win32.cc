@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -807,4 +808,10 @@ bool platform_name_identity(const char* dos_path, FileIdentity* identity) {
   return got != 0;
 }
 
-std::string platform_error_text() { return system_text(GetLastError()); }
+// A failure inside the C runtime (a stream's write, say) sets errno and may
+// leave the system's own error at 0, whose text would read as success.
+std::string platform_error_text() {
+  DWORD error = GetLastError();
+  if (error == 0 && errno != 0) return std::strerror(errno);
+  return system_text(error);
+}

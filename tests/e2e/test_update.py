@@ -5,7 +5,7 @@ import subprocess
 import unittest
 
 from harness import (BAD_CRC, BANNER, FRIDAY, SAMPLE, UNFINISHED, USAGE, WARNING_LINE, WHEN, ToolCase, archive_name,
-                     day_of, first_line, friday_days, make_diff, make_list, posix_only, week_chain)
+                     day_of, first_line, friday_days, make_diff, make_list, posix_only, week_chain, WINDOWS)
 
 
 def names(days):
@@ -315,8 +315,10 @@ class Mends(WeeklyRun):
         self.lay_out(1)
         r = self.run_tool(["/NEW=NOSUCHDIR\\"], WHEN)
         self.assertEqual(r.status, 3, r)
+        # Each host words the system's reason its own way.
+        missing = "Path not found" if WINDOWS else "No such file or directory"
         self.assert_reason(r, BANNER + "ABORT -- Unable to create new node list.\n\n", "NOSUCHDIR", UNFINISHED,
-                           "No such file or directory")
+                           missing)
 
 
 if __name__ == "__main__":

@@ -119,7 +119,7 @@ class FileNames(WindowsCase):
         os.remove(self.path("NODELIST.%03d" % DAYS[1]))
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_OLD_LIST)
+        ToolCase.assert_reason(self, r, NO_OLD_LIST, "no list of the last")
 
     def test_hidden_archive_is_not_tried(self):
         self.one_week(diff_in_archive=True)
@@ -127,7 +127,7 @@ class FileNames(WindowsCase):
         self.attrib("+h", archive_name("NODEDIFF.%03d" % NEW_DAY))
         r = self.run_tool([], WHEN)
         self.assertEqual(r.status, 2, r)
-        self.assertEqual(r.err, NO_EDIT_FILE)
+        ToolCase.assert_reason(self, r, NO_EDIT_FILE, "NODEDIFF.%03d" % NEW_DAY, "has not come yet")
         self.assertIsNone(self.log_of("arc"))
 
     def test_names_on_disk_in_any_case(self):
@@ -221,7 +221,13 @@ class FailingPrograms(WindowsCase):
                 r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
                 self.assertEqual(r.status, 2, r)
                 self.assertTrue(r.err.startswith(BANNER) and r.err.endswith(NO_EDIT_FILE[len(BANNER):]), r)
-                self.assert_reason(r.err[len(BANNER):-len(NO_EDIT_FILE) + len(BANNER)], "arc", why)
+                err = r.err[len(BANNER):-len(NO_EDIT_FILE) + len(BANNER)]
+                if why is None:
+                    # An unpacker that ran and failed: the line that says so.
+                    self.assertRegex(err, r"^tolvane: arc could not extract NODEDIFF.%03d from NODEDIFF.A%02d "
+                                          r"\(status \d+\)[^\n]*\n$" % (NEW_DAY, NEW_DAY % 100))
+                    err = ""
+                self.assert_reason(err, "arc", why)
                 self.assertEqual(r.out, "Old nodelist: NODELIST.%03d is 1 week old\n" % OLD_DAY)
                 self.assertFalse(self.exists("NODEDIFF.%03d" % NEW_DAY))
                 self.assertTrue(self.exists(archive_name("NODEDIFF.%03d" % NEW_DAY)))
