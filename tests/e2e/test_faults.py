@@ -8,7 +8,7 @@ import unittest
 
 import harness
 from harness import (BAD_CRC, BANNER, FRIDAY, UNFINISHED, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines,
-                     first_line, friday_days, posix_only, week_chain)
+                     first_line, friday_days, posix_only, week_chain, WINDOWS)
 
 DAYS = friday_days(FRIDAY, 2)
 OLD_DAY, NEW_DAY = DAYS[1], DAYS[2]
@@ -306,7 +306,8 @@ class NewListInTheWay(FaultCase):
         before = self.snapshot()
         r = self.run_tool(["/CLEAN"], WHEN, file_limit=limit)
         self.assertEqual(r.status, 3, r)
-        self.assert_reason(r, CANNOT_WRITE, UNFINISHED, "File too large")
+        # Wine hands the Windows program its own word for the host's limit.
+        self.assert_reason(r, CANNOT_WRITE, UNFINISHED, "Invalid argument" if WINDOWS else "File too large")
         self.assertNotIn("Deleting", r.out)
         self.assert_kept(before, r)
         self.assertLessEqual(len(self.read(UNFINISHED)), limit)
