@@ -66,7 +66,7 @@ mkdir "$work/empty"
 status=0
 (cd "$work/empty" && env TZ=UTC0 NO_FAKE_STAT=1 LD_PRELOAD="$libfaketime" FAKETIME="@2026-03-14 09:00:00" \
   "$root/cmake/wine-run.sh" "$release/bin/tolvane.exe" >"$work/empty.out" 2>"$work/empty.err" </dev/null) || status=$?
-# The spec's lines exactly; the tool's own reason line beside them must say
+# The tool's own messages exactly; the reason line beside them must say
 # what the search saw.
 tr -d '\r' <"$work/empty.err" | grep -v '^libfaketime: ' >"$work/empty.all" || true
 grep -q '^tolvane: no list of the last ' "$work/empty.all" \
