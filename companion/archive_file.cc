@@ -8,24 +8,10 @@
 #include "dos/path.h"
 #include "platform/platform.h"
 
-namespace {
-
-constexpr size_t kHeadLength = 4;
-constexpr unsigned char kArcMark = 26;
-
-}  // namespace
-
-ArchiveKind sniff_archive(const unsigned char* head, size_t length) {
-  if (length >= kHeadLength && std::memcmp(head, "PK\3\4", kHeadLength) == 0) return ArchiveKind::kZip;
-  if (length >= kHeadLength && std::memcmp(head, "PK\5\6", kHeadLength) == 0) return ArchiveKind::kEmptyZip;
-  if (length >= 1 && head[0] == kArcMark) return ArchiveKind::kArc;
-  return ArchiveKind::kUnknown;
-}
-
 std::string read_archive_kind(const char* archive, ArchiveKind* kind) {
   std::FILE* in = platform_open(archive, "rb");
   if (in == nullptr) return failure_reason("cannot read", archive, platform_error_text().c_str());
-  unsigned char head[kHeadLength];
+  unsigned char head[kArchiveHeadLength];
   size_t got = std::fread(head, 1, sizeof head, in);
   bool failed = std::ferror(in) != 0;
   std::string why = failed ? failure_reason("cannot read", archive, platform_error_text().c_str()) : std::string();

@@ -1,18 +1,11 @@
-// Finding the archive a request names, and telling by its first bytes
-// whether it is a ZIP or an ARC archive.
+// Finding the archive a request names, and reading what kind it is.
 #ifndef TOLVANE_COMPANION_ARCHIVE_FILE_H_
 #define TOLVANE_COMPANION_ARCHIVE_FILE_H_
 
 #include <cstddef>
 #include <string>
 
-// What the first bytes of an archive say it is.
-enum class ArchiveKind { kZip, kEmptyZip, kArc, kUnknown };
-
-// Judges the |length| bytes at |head| (the start of the file, up to 4
-// bytes): "PK\3\4" a ZIP archive, "PK\5\6" an empty one, a first byte 26 an
-// ARC archive, anything else (a shorter file too) unknown.
-ArchiveKind sniff_archive(const unsigned char* head, size_t length);
+#include "dos/archive_kind.h"
 
 // Reads up to the first 4 bytes of the file |archive| (a DOS path) and
 // judges them into |kind|. Returns an empty text, or when the file cannot

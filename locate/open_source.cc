@@ -7,6 +7,7 @@
 #include "cmdline/options.h"
 #include "diag/abort.h"
 #include "diag/report.h"
+#include "dos/archive_kind.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "platform/platform.h"
@@ -18,9 +19,6 @@ ArchiverChoice chosen_archivers() {
 }
 
 namespace {
-
-// The kinds of archive a sysop meets, by their first bytes.
-enum class ArchiveKind { kUnknown, kArc, kZip };
 
 // What an archive on disk is: its kind, and the most bytes that extracting
 // its first member needs, as far as its header tells (else its own size).
@@ -39,7 +37,6 @@ ArchiveFacts archive_facts(const char* archive) {
   // An ARC member header: mark 26, method, 13 bytes of name, then the
   // packed size, date, time and CRC; from method 2 on, the original size.
   constexpr size_t kArcOriginalSize = 25;
-  constexpr unsigned char kArcMark = 26;
   constexpr unsigned char kArcOldMethod = 1;
   // A ZIP local header: "PK\3\4", and the member's size at byte 22.
   constexpr size_t kZipOriginalSize = 22;
@@ -54,15 +51,12 @@ ArchiveFacts archive_facts(const char* archive) {
     if (size > 0) facts.room = static_cast<unsigned long long>(size);
   }
   fclose(stream);
+  facts.kind = sniff_archive(head, got);
   unsigned long long declared = 0;
-  if (got >= 2 && head[0] == kArcMark && head[1] != 0) {
-    facts.kind = ArchiveKind::kArc;
-    if (got == kHeadSize && head[1] > kArcOldMethod) declared = little_endian(head + kArcOriginalSize);
-  } else if (got >= 4 && memcmp(head, "PK\3\4", 4) == 0) {
-    facts.kind = ArchiveKind::kZip;
-    if (got == kHeadSize) declared = little_endian(head + kZipOriginalSize);
-  } else if (got >= 4 && memcmp(head, "PK\5\6", 4) == 0) {
-    facts.kind = ArchiveKind::kZip;
+  if (got == kHeadSize && facts.kind == ArchiveKind::kArc && head[1] > kArcOldMethod) {
+    declared = little_endian(head + kArcOriginalSize);
+  } else if (got == kHeadSize && facts.kind == ArchiveKind::kZip) {
+    declared = little_endian(head + kZipOriginalSize);
   }
   // A damaged header may claim anything: the test of the room never writes
   // more than some ten times the largest node list.
@@ -123,7 +117,7 @@ void report_not_extracted(const char* path, const char* archive_path, int status
   std::string archive_name = platform_disk_name(archive.c_str());
   ArchiverChoice choice = chosen_archivers();
   const char* unpacker = choice.pk_mode ? choice.unpacker_name : "arc";
-  if (facts.kind == ArchiveKind::kZip && !choice.pk_mode) {
+  if ((facts.kind == ArchiveKind::kZip || facts.kind == ArchiveKind::kEmptyZip) && !choice.pk_mode) {
     report_error("%s is there only in %s, a ZIP archive, which arc cannot read: the switch /ZIP reads it",
                  name.c_str(), archive_name.c_str());
     return;

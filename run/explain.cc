@@ -34,16 +34,6 @@ bool is_there(const char* path) {
   return find_first_name(path, name);
 }
 
-// How many days ago the Friday |weeks| weeks before the newest one was.
-int days_since_friday(int weeks) {
-  constexpr int kFriday = 5;
-  constexpr int kDaysPerWeek = 7;
-  LocalTime today{};
-  int since = 0;
-  if (platform_local_time(platform_clock(), &today)) since = (today.weekday - kFriday + kDaysPerWeek) % kDaysPerWeek;
-  return since + kDaysPerWeek * weeks;
-}
-
 void report_up_to_date(const char* path) {
   report_error("%s is already the list of the newest Friday: the list is up to date, nothing to do",
                platform_disk_name(path).c_str());

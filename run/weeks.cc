@@ -17,3 +17,10 @@ int friday_day(int weeks) {
   release_day(kFriday, static_cast<int16_t>(-kDaysPerWeek * weeks), &target);
   return day_number(target);
 }
+
+int days_since_friday(int weeks) {
+  LocalTime today{};
+  int since = 0;
+  if (platform_local_time(platform_clock(), &today)) since = (today.weekday - kFriday + kDaysPerWeek) % kDaysPerWeek;
+  return since + kDaysPerWeek * weeks;
+}
