@@ -101,6 +101,23 @@ class WeeklyRun(ToolCase):
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(self.read("NODELIST.%03d" % new_day), lists[1])
 
+    def test_a_run_across_midnight_keeps_to_one_date(self):
+        # The clock steps a minute at every reading, from Thursday 23:59:30:
+        # a run that read it twice would seek the old list by Thursday's
+        # calendar and the difference file by Friday's (NODEDIFF.352, not
+        # there). Read once, either date gives the list of day 345: on
+        # Thursday its old list is one week old, on Friday two, and the chain
+        # stops at the Friday still to come. (An emulator reads the clock
+        # itself before the tool starts, which may move it past midnight.)
+        old_day, new_day = 338, 345
+        lists, diffs = week_chain([old_day, new_day])
+        self.write("NODELIST.%03d" % old_day, lists[0])
+        self.write("NODEDIFF.%03d" % new_day, diffs[0])
+        r = self.run_tool([], "2026-12-17 23:59:30 i60")
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Applying edit file: NODEDIFF.%03d\n" % new_day, r.out)
+        self.assertEqual(self.read("NODELIST.%03d" % new_day), lists[1])
+
     def test_bad_checksum_is_marked_and_reported(self):
         days = friday_days(FRIDAY, 1)
         old = make_list(b";A old", [b"a", b"b"]) + b"\x1a"
