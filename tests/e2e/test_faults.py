@@ -176,7 +176,9 @@ class VanishingInputs(FaultCase):
                 before = self.snapshot()
                 r = self.run_tool(args, WHEN)
                 self.assertEqual(r.status, 2, r)
-                self.assertEqual(r.err, NO_EDIT_FILE)
+                diff = "NODEDIFF.%03d" % NEW_DAY
+                self.assert_reason(r, NO_EDIT_FILE, "cannot extract %s from %s" % (diff, archive_name(diff)),
+                                   "ended well but left no regular file")
                 self.assertIsNotNone(self.log_of(program))
                 self.assert_kept(before, r)
 
