@@ -267,6 +267,13 @@ bool platform_copy_into_folder(const char* dos_source, const std::string& folder
 // process's hold on it.
 void platform_remove_temporary_folder(const std::string& folder);
 
+// Flushes what was written to |stream|, a stream open for writing, through
+// to the disk, so that the file holds all of it after a power cut before it
+// is given a name a later run trusts. Returns true when it was flushed,
+// false otherwise (platform_error_text says why); the stream stays the
+// caller's.
+bool platform_flush_stream(FILE* stream);
+
 // Flushes the file |dos_path| and its directory's entries to disk, so that
 // what was written and the name it has survive a power cut. Returns true
 // when both were flushed, false otherwise (platform_error_text says why).

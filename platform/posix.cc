@@ -949,6 +949,12 @@ void platform_remove_temporary_folder(const std::string& folder) {
   }
 }
 
+bool platform_flush_stream(FILE* stream) {
+  // The data alone: the name the file takes next is flushed with its
+  // directory when the run comes to delete anything.
+  return std::fflush(stream) == 0 && fdatasync(fileno(stream)) == 0;
+}
+
 bool platform_flush_to_disk(const char* dos_path) {
   std::string host = host_path(dos_path);
   int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -769,6 +769,12 @@ void platform_remove_temporary_folder(const std::string& folder) {
 }
 
 // The directory's entries are the file system's own journal's to keep.
+bool platform_flush_stream(FILE* stream) {
+  if (std::fflush(stream) != 0) return false;
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
+}
+
 bool platform_flush_to_disk(const char* dos_path) {
   HANDLE file = CreateFileA(dos_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
