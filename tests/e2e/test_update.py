@@ -328,6 +328,30 @@ class Mends(WeeklyRun):
         self.assertEqual(r.status, 3, r)
         self.assert_reason(r, BANNER + "ABORT -- Unable to create new node list.\n\n", "D" * 55, "64 characters")
 
+    @posix_only("a line feed and an escape byte in a directory's name")
+    def test_control_bytes_of_a_name_stay_on_the_reasons_line(self):
+        # A name written raw would split the reason in two and send the
+        # escape to the sysop's terminal; each byte shows as its escape.
+        weird = "in\nbox\x1b[31m"
+        cases = [  # the switch, the run's message, the name as shown, a fact of the reason line
+            ("/EDIT=" + weird, "ABORT -- No valid edit file found\n\n", "in\\nbox\\x1b[31m", "has not come yet"),
+            # A directory that is not there keeps the DOS name's capitals.
+            ("/NEW=" + weird + "\\", "ABORT -- Unable to create new node list.\n\n", "IN\\nBOX\\x1b[31M",
+             "No such file or directory"),
+        ]
+        for switch, message, shown, fact in cases:
+            with self.subTest(switch=switch):
+                self.empty_dir()
+                days, _ = self.lay_out(1, present=set())
+                os.makedirs(self.path(weird))
+                if not switch.startswith("/EDIT="):
+                    self.write("NODEDIFF.%03d" % days[1], week_chain(days)[1][0])
+                    os.rmdir(self.path(weird))
+                r = self.run_tool([switch], WHEN)
+                self.assertIn(r.status, (2, 3), r)
+                self.assert_reason(r, BANNER + message, shown, fact)
+                self.assertNotIn("\x1b", r.err)
+
     def test_new_list_in_a_missing_directory(self):
         self.lay_out(1)
         r = self.run_tool(["/NEW=NOSUCHDIR\\"], WHEN)
