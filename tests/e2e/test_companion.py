@@ -479,15 +479,25 @@ class Hostile(CompanionCase):
                 z.writestr(entry, data)
 
     def test_large_member_streams_in_flat_memory(self):
+        """A member past the old 64 MiB cap is extracted, and its size does
+        not show in the companion's memory. The figure of peak memory itself
+        belongs to bench/run on the optimised build: under a sanitizer, an
+        emulator or another allocator it is theirs. What is checked holds
+        on any of them: the peak for about 70 MB differs from the peak for
+        32 KB by far less than the member's size, which a companion that
+        held the member would add."""
         big = MEMBER * 2200  # about 70 MB, past the old 64 MiB cap
-        self.zip_members([(NAME, big)])
-        report = self.path("peak.txt")
-        got, out, err = self.extract(launcher=["/usr/bin/time", "-f", "%M", "-o", report])
-        with open(report) as f:
-            peak_kib = int(f.read().split()[-1])
-        os.remove(report)
-        self.assert_member_written((got, out, err), big)
-        self.assertLess(peak_kib, 16 * 1024, "peak memory in KiB")
+        peaks = []
+        for data in (MEMBER, big):
+            self.empty_dir()
+            self.zip_members([(NAME, data)])
+            report = self.path("peak.txt")
+            got, out, err = self.extract(launcher=["/usr/bin/time", "-f", "%M", "-o", report])
+            with open(report) as f:
+                peaks.append(int(f.read().split()[-1]))
+            os.remove(report)
+            self.assert_member_written((got, out, err), data)
+        self.assertLess((peaks[1] - peaks[0]) * 1024, len(big) // 4, "peak memory in KiB, small and large: %r" % peaks)
 
     def test_option_variables_of_unzip_change_nothing(self):
         self.zip_members([(NAME, MEMBER)])
@@ -556,7 +566,11 @@ class Hostile(CompanionCase):
         self.write(self.archive, bytes(data))
         start = time.monotonic()
         self.assert_refused(self.extract(), "holds more than 512 MiB")
-        self.assertLess(time.monotonic() - start, 10)
+        # A bound with wide room, for loaded machines and emulators: the
+        # refusal takes a fraction of a second on the build machine; the
+        # bound catches a refusal that comes only after inflating or waiting,
+        # not a slow machine.
+        self.assertLess(time.monotonic() - start, 60)
 
     def test_arc_bomb_is_refused_at_once(self):
         if not have("arc"):
