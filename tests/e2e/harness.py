@@ -110,6 +110,21 @@ def find_libfaketime():
 
 LIBFAKETIME = find_libfaketime()
 
+# libfiu's launcher (Debian's fiu-utils), which makes chosen calls of the C
+# library fail in the program it runs and in that program's children.
+FIU_RUN = shutil.which("fiu-run")
+
+
+def fault_launcher(point, error, once=False):
+    """The programs in front of a command that run it with libfiu's failure
+    point |point| (such as "posix/io/rw/writev") failing with the errno
+    |error|: every call, or with |once| the first call only. fiu-run sets
+    LD_PRELOAD for itself; a shell in between puts the clock library back
+    beside it."""
+    command = "enable name=%s,failinfo=%d" % (point, error) + (",onetime" if once else "")
+    return [FIU_RUN, "-x", "-f", "", "-c", command, "sh", "-c", 'LD_PRELOAD="$LD_PRELOAD $0" exec "$@"',
+            LIBFAKETIME or ""]
+
 BANNER = ("TOLVANE -- Version 4.00\n"
           "Brings a weekly node list up to date from its difference files.\n")
 
@@ -245,6 +260,15 @@ class ToolCase(unittest.TestCase):
         return launcher
 
     maxDiff = None
+
+    def need_fault_injection(self):
+        """Skips the case, saying why, where libfiu cannot fail the tool's
+        calls: without fiu-run, on Windows, and under an emulator (the
+        library would load into the emulator, not into the tool)."""
+        if WINDOWS or LAUNCHER:
+            self.skipTest("fault injection needs the tool to run natively: libfiu preloads into the host's programs")
+        if not FIU_RUN:
+            self.skipTest("fiu-run is missing: install Debian's fiu-utils (scripts/deps.sh)")
 
     def assert_reason(self, r, err, *facts):
         """The run |r| wrote exactly one reason line that holds every text in
