@@ -277,7 +277,8 @@ class HeaderNeverProved(FaultCase):
         before = self.snapshot()
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODEDIFF.%03d\n\n" % NEW_DAY)
+        self.assert_reason(r, BANNER + "ABORT -- Premature EOF on NODEDIFF.%03d\n\n" % NEW_DAY,
+                           "NODEDIFF.%03d ends before its edit commands are done" % NEW_DAY)
         self.assert_kept(before, r)
         # What was written before the abort stays, without the end mark, under
         # the unfinished name only.

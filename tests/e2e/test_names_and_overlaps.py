@@ -131,7 +131,7 @@ class NewListName(Case):
         self.write(DIFF, diffs[0][:diffs[0].rindex(b"A1\r\n") + 4])
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on %s\n\n" % DIFF)
+        self.assert_reason(r, BANNER + "ABORT -- Premature EOF on %s\n\n" % DIFF, DIFF + " ends before its edit commands")
         self.assertFalse(self.exists(NEW_LIST))
         self.assertTrue(self.read(UNFINISHED).startswith(first_line(lists[1])))
         self.write(DIFF, diffs[0])

@@ -137,7 +137,8 @@ class WeeklyRun(ToolCase):
         self.write("NODEDIFF.%03d" % days[1], make_diff(old, new_first, [b"C1", b"x5"]))
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + 'ABORT -- Edit command error "x5\r\n" in NODEDIFF.%03d\n\n' % days[1])
+        self.assert_reason(r, BANNER + 'ABORT -- Edit command error "x5\r\n" in NODEDIFF.%03d\n\n' % days[1],
+                           "NODEDIFF.%03d holds a line where an edit command is due" % days[1])
         # The lines written so far stay under the unfinished name, never the list's own.
         self.assertEqual(self.read(UNFINISHED), new_first + b"a\r\n")
         self.assertFalse(self.exists("NODELIST.%03d" % days[1]))
@@ -280,7 +281,8 @@ class CleanUp(WeeklyRun):
         self.extracting_arc({archive_name("NODEDIFF.%03d" % days[1]): broken})
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODELIST.%03d\n\n" % days[0])
+        self.assert_reason(r, BANNER + "ABORT -- Premature EOF on NODELIST.%03d\n\n" % days[0],
+                           "NODELIST.%03d ends before the edit commands applied to it are done" % days[0])
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
         self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
         self.assertEqual(self.read(UNFINISHED), lists[1][:-1])
