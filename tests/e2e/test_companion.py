@@ -10,6 +10,7 @@ holds; the arc stand-in packs by copying the list under the archive's name.
 Cases that need a real ZIP archive or the real arc are skipped there.
 """
 
+import errno
 import os
 import resource
 import shutil
@@ -20,8 +21,8 @@ import unittest
 import warnings
 import zipfile
 
-from harness import (BANNER, FRIDAY, LAUNCHER, SHARED_DATA, WHEN, WINDOWS, ToolCase, archive_name, friday_days, have,
-                     posix_only, week_chain, windows_path)
+from harness import (BANNER, FRIDAY, LAUNCHER, SHARED_DATA, WHEN, WINDOWS, ToolCase, archive_name, fault_launcher,
+                     friday_days, have, posix_only, week_chain, windows_path)
 
 ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")
 DAYS = friday_days(FRIDAY, 2)
@@ -498,6 +499,19 @@ class Hostile(CompanionCase):
             os.remove(report)
             self.assert_member_written((got, out, err), data)
         self.assertLess((peaks[1] - peaks[0]) * 1024, len(big) // 4, "peak memory in KiB, small and large: %r" % peaks)
+
+    def test_a_member_unzip_did_not_write_whole_is_refused(self):
+        """unzip ends with 0 when a write of the member fails (a full disk,
+        an I/O error): the bytes that came are counted against the size the
+        archive states, and nothing is left under the member's name."""
+        self.need_fault_injection()
+        big = MEMBER * 4
+        self.zip_members([(NAME, big)])
+        for error in (errno.EIO, errno.ENOSPC):
+            with self.subTest(error=errno.errorcode[error]):
+                self.assert_refused(self.extract(launcher=fault_launcher("posix/io/rw/write", error, once=True)),
+                                    "where the archive states %d: unzip did not write it whole" % len(big))
+        self.assert_member_written(self.extract(), big)
 
     def test_option_variables_of_unzip_change_nothing(self):
         self.zip_members([(NAME, MEMBER)])
