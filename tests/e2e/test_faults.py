@@ -521,5 +521,29 @@ class InjectedFailures(FaultCase):
                     self.assertNotIn(diff, r.left, r)
 
 
+class PowerCut(FaultCase):
+    def test_a_list_cut_at_a_page_boundary_is_made_again(self):
+        """What a power cut could leave under the new list's name if its
+        data were not flushed before the rename: the list cut at a page
+        boundary. The inputs are still there (deletions come only after the
+        flushes); the next run makes the list again instead of taking the
+        cut one for whole."""
+        page = 4096
+        body = [b",%d,Node_%d,Somewhere,Sysop_%d,1-555-000-0000,9600,CM,XA" % (n, n, n) for n in range(300)]
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY], lines=body)
+        new_list = "NODELIST.%03d" % NEW_DAY
+        self.assertGreater(len(lists[1]), 4 * page)
+        for cut in range(0, len(lists[1]), page):
+            with self.subTest(cut=cut):
+                self.empty_dir()
+                self.write("NODELIST.%03d" % OLD_DAY, lists[0])
+                self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
+                self.write(new_list, lists[1][:cut])
+                r = self.run_tool(["/CLEAN"], WHEN)
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(self.read(new_list), lists[1])
+                self.assertEqual(self.files(), {new_list})
+
+
 if __name__ == "__main__":
     unittest.main()
