@@ -58,8 +58,9 @@ int16_t lookup_switch(const char* name, const SwitchEntry* table);
 // into it.
 bool apply_switch(const char* argument);
 
-// Writes the usage screen to |stream| in one formatted write: standard
-// error for an argument that names no switch, standard output for --help.
+// Writes the usage screen (cmdline/usage.txt) to |stream| in one write:
+// standard error for an argument that names no switch, standard output for
+// --help.
 void write_usage(std::FILE* stream);
 
 #endif  // TOLVANE_CMDLINE_SWITCHES_H_

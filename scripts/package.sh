@@ -153,7 +153,7 @@ sed -n '/^Permission/,$p' LICENSE | cmp -s - "$work/license" || fail "the copyri
 # with status 2.
 echo "--- the unpacked programs"
 [ "$("$tool" --version)" = "TOLVANE -- Version 4.00" ] || fail "tolvane --version is not the banner's first line"
-[ "$("$tool" --help 2>/dev/null)" = "$(cat tests/usage.txt)" ] || fail "tolvane --help is not the usage screen"
+[ "$("$tool" --help 2>/dev/null)" = "$(cat cmdline/usage.txt)" ] || fail "tolvane --help is not the usage screen"
 [ "$("$companion" --version)" = "tolvane-archiver -- Version 4.00" ] || fail "tolvane-archiver --version"
 help=$("$companion" --help) || fail "tolvane-archiver --help ended with status $?"
 echo "$help"
