@@ -60,6 +60,12 @@ bool platform_write_spans(FILE* stream, const WriteSpan* spans, size_t count);
 // returns false when nothing fits.
 bool platform_find_first(const char* dos_pattern, char* name);
 
+// False when the directory |dos_dir| (empty: the current directory) is
+// there but cannot be listed, so that platform_find_first finds nothing in
+// it whatever it holds (platform_error_text says why); true otherwise,
+// also when there is no such directory.
+bool platform_directory_listable(const char* dos_dir);
+
 // Deletes the regular file that |dos_path| names, the one that platform_open
 // would read. Returns 0 on success, -1 on failure.
 int platform_delete(const char* dos_path);

@@ -265,6 +265,21 @@ bool platform_find_first(const char* dos_pattern, char* name) {
   return true;
 }
 
+bool platform_directory_listable(const char* dos_dir) {
+  std::string dir = host_path(dos_dir);
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return errno == ENOENT || errno == ENOTDIR;
+  bool listed = true;
+  errno = 0;
+  while (readdir(listing) != nullptr) {
+  }
+  if (errno != 0) listed = false;
+  int reason = errno;
+  closedir(listing);
+  errno = reason;
+  return listed;
+}
+
 int platform_delete(const char* dos_path) {
   return unlink(host_path(dos_path, Names::kRegularFile).c_str()) == 0 ? 0 : -1;
 }

@@ -491,6 +491,15 @@ class InjectedFailures(FaultCase):
                     self.assert_reason(r, BANNER + "ABORT -- %s\n\n" % message, *facts)
                     self.assertNotIn(new_list, r.left, r)
 
+    def test_a_directory_that_cannot_be_listed(self):
+        self.need_fault_injection()
+        for error in (errno.EIO, errno.EACCES):
+            with self.subTest(error=errno.errorcode[error]):
+                r = self.case("posix/io/dir/opendir", error, False, ["/CLEAN"])
+                self.assertEqual(r.status, 2, r)
+                self.assert_reason(r, BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n",
+                                   "cannot read the directory .: " + os.strerror(error))
+
     def test_failures_after_the_list_is_named(self):
         self.need_fault_injection()
         cases = [  # the failure point, the errno, the fact of the reason line
