@@ -115,6 +115,25 @@ LIBFAKETIME = find_libfaketime()
 FIU_RUN = shutil.which("fiu-run")
 
 
+def why_no_fault_injection():
+    """Why libfiu cannot fail the tool's calls here, or None when it can:
+    fiu-run is missing, the tool is a Windows program, or it runs under an
+    emulator or is linked statically (LD_PRELOAD reaches only a program
+    that the host's dynamic loader starts)."""
+    if WINDOWS or LAUNCHER:
+        return "fault injection needs the tool to run natively: libfiu preloads into the host's programs"
+    if not FIU_RUN:
+        return "fiu-run is missing: install Debian's fiu-utils (scripts/deps.sh)"
+    try:
+        with open(TOLVANE, "rb") as program:
+            head = program.read(4096)
+    except OSError:
+        return "the tool cannot be read"
+    if not head.startswith(b"\x7fELF") or b"ld-linux" not in head:
+        return "the tool is not a dynamically linked program of this host (an emulator's script, or static)"
+    return None
+
+
 def fault_launcher(point, error, once=False):
     """The programs in front of a command that run it with libfiu's failure
     point |point| (such as "posix/io/rw/writev") failing with the errno
@@ -263,12 +282,10 @@ class ToolCase(unittest.TestCase):
 
     def need_fault_injection(self):
         """Skips the case, saying why, where libfiu cannot fail the tool's
-        calls: without fiu-run, on Windows, and under an emulator (the
-        library would load into the emulator, not into the tool)."""
-        if WINDOWS or LAUNCHER:
-            self.skipTest("fault injection needs the tool to run natively: libfiu preloads into the host's programs")
-        if not FIU_RUN:
-            self.skipTest("fiu-run is missing: install Debian's fiu-utils (scripts/deps.sh)")
+        calls (why_no_fault_injection)."""
+        why = why_no_fault_injection()
+        if why:
+            self.skipTest(why)
 
     def assert_reason(self, r, err, *facts):
         """The run |r| wrote exactly one reason line that holds every text in

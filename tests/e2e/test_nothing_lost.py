@@ -78,7 +78,7 @@ FAULTS = [
 # later run removes them: that is for the sweep of leftovers to mend.
 # libfiu preloads into the host's programs: not on Windows, nor under an
 # emulator; the note at the end of the test says when no faults were drawn.
-FAULTS_USABLE = bool(harness.FIU_RUN) and not WINDOWS and not harness.LAUNCHER
+FAULTS_USABLE = harness.TOLVANE != "" and harness.why_no_fault_injection() is None
 MAGIC = b"STANDIN\n"
 
 # Where a case asks for a second run: the first time any stand-in archiver
@@ -655,7 +655,7 @@ class NothingLost(ToolCase):
             if FAULTS_USABLE:
                 print("nothing lost: %d cases had a call fail (libfiu) and ran again" % self.faults)
             else:
-                print("nothing lost: no failing calls drawn (fiu-run is missing, or the tool runs under an emulator)")
+                print("nothing lost: no failing calls drawn: %s" % harness.why_no_fault_injection())
 
     def run_case_under_wine(self, seed):
         """Under wine a run now and then misses what the same run finds when
