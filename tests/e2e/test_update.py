@@ -101,6 +101,7 @@ class WeeklyRun(ToolCase):
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(self.read("NODELIST.%03d" % new_day), lists[1])
 
+    @posix_only("wine reads the clock many times itself, and each reading moves this clock by a minute")
     def test_a_run_across_midnight_keeps_to_one_date(self):
         # The clock steps a minute at every reading, from Thursday 23:59:30:
         # a run that read it twice would seek the old list by Thursday's
