@@ -36,7 +36,12 @@ void ensure_buffer(ListSource* source) {
   LineReader& reader = source->reader;
   if (reader.storage != nullptr) return;
   reader.storage = static_cast<char*>(malloc(kReadAlignment + kCarryRoom + read_size(source)));
-  if (reader.storage == nullptr) abort_run(kFatal, "Not enough memory to read %s\n", source->path);
+  if (reader.storage == nullptr) {
+    report_error("the system gave no memory for the read buffer of %s (%zu bytes): close other programs, or raise "
+                 "the job's memory limit",
+                 platform_disk_name(source->path).c_str(), kReadAlignment + kCarryRoom + read_size(source));
+    abort_run(kFatal, "Not enough memory to read %s\n", source->path);
+  }
   uintptr_t read_area = (reinterpret_cast<uintptr_t>(reader.storage) + kCarryRoom + kReadAlignment - 1) &
                         ~uintptr_t{kReadAlignment - 1};
   reader.buffer = reader.storage + (read_area - reinterpret_cast<uintptr_t>(reader.storage)) - kCarryRoom;
