@@ -26,6 +26,16 @@ an input but the whole files it had already extracted (and the whole new
 list while packing); the run is then repeated, and the outcome is checked as for
 any run, with nothing of the killed run left behind.
 
+In some cases one call of the C library fails, through libfiu (fiu-run):
+an open, a read, a write, a flush, a rename, a deletion or a directory
+listing, with a full disk, an I/O error, a read-only or a forbidden file
+system, at its first call or at every one, in the tool and in the archivers
+it runs. That run must lose nothing and, ending with status 2 or 3, say why
+in a reason line; a run that failed is repeated without the fault, and the
+outcome is checked as for any run. Such cases are drawn only where libfiu
+reaches the tool (not on Windows, nor under qemu); the note at the end says
+how many ran.
+
 Every case has its own seed; a failure names it. To rerun one case:
   TOLVANE_NOTHING_LOST_SEED=<seed> python3 -m unittest test_nothing_lost
 TOLVANE_NOTHING_LOST_CASES sets how many cases run (default 250); the run
