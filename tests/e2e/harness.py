@@ -13,6 +13,7 @@ skipped there with their reason.
 
 import binascii
 import datetime
+import errno
 import os
 import re
 import resource
@@ -115,11 +116,22 @@ LIBFAKETIME = find_libfaketime()
 FIU_RUN = shutil.which("fiu-run")
 
 
+_NO_FAULT_INJECTION = []
+
+
 def why_no_fault_injection():
+    """why_fault_injection_fails, worked out once."""
+    if not _NO_FAULT_INJECTION:
+        _NO_FAULT_INJECTION.append(why_fault_injection_fails())
+    return _NO_FAULT_INJECTION[0]
+
+
+def why_fault_injection_fails():
     """Why libfiu cannot fail the tool's calls here, or None when it can:
-    fiu-run is missing, the tool is a Windows program, or it runs under an
+    fiu-run is missing, the tool is a Windows program, it runs under an
     emulator or is linked statically (LD_PRELOAD reaches only a program
-    that the host's dynamic loader starts)."""
+    that the host's dynamic loader starts), or the preload breaks this
+    build (a sanitizer's), as a run of --version under fiu-run shows."""
     if WINDOWS or LAUNCHER:
         return "fault injection needs the tool to run natively: libfiu preloads into the host's programs"
     if not FIU_RUN:
@@ -131,6 +143,14 @@ def why_no_fault_injection():
         return "the tool cannot be read"
     if not head.startswith(b"\x7fELF") or b"ld-linux" not in head:
         return "the tool is not a dynamically linked program of this host (an emulator's script, or static)"
+    # The preload must work on this build: under a sanitizer's interceptors
+    # libfiu's wrappers crash the program before it starts.
+    env = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+    probe = subprocess.run(fault_launcher("posix/proc/fork", errno.EIO) + [TOLVANE, "--version"], env=env,
+                           capture_output=True, timeout=60)
+    if probe.returncode != 0 or not probe.stdout.startswith(b"TOLVANE -- Version"):
+        return "libfiu's preload does not work on this build of the tool (status %d under fiu-run --version; " \
+               "a sanitizer build)" % probe.returncode
     return None
 
 

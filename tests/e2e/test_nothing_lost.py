@@ -87,7 +87,8 @@ FAULTS = [
 # it fails, the folder and what an archiver left in it stay behind, and no
 # later run removes them: that is for the sweep of leftovers to mend.
 # libfiu preloads into the host's programs: not on Windows, nor under an
-# emulator; the note at the end of the test says when no faults were drawn.
+# emulator, nor into a sanitizer build (why_no_fault_injection); the note at
+# the end of the test says when no faults were drawn.
 FAULTS_USABLE = harness.TOLVANE != "" and harness.why_no_fault_injection() is None
 MAGIC = b"STANDIN\n"
 
