@@ -169,7 +169,9 @@ class Unprivileged(WeekCase):
         self.assertEqual(status, 2)
         headline = printed[:printed.index("\n\n")]
         self.assertTrue("system log" in headline or "not logged" in headline, printed)
-        self.assertIn("/nonexistent/", headline)
+        # Nothing is made under a home that is not there.
+        self.assertIn("HOME is not a real directory", headline)
+        self.assertFalse(os.path.exists("/nonexistent"))
 
 
     def test_a_difference_file_that_may_not_be_read(self):
