@@ -65,7 +65,8 @@ size_t longest_name(const SwitchEntry* table) {
 const SwitchEntry switch_table[] = {
     {"ARCHIVE", 1, kArchiveSwitch}, {"BRIDGE", 1, kBridgeSwitch}, {"CLEAN", 1, kCleanSwitch},
     {"EDIT", 1, kEditSwitch},       {"KILL", 1, kKillSwitch},     {"NEW", 1, kNewSwitch},
-    {"OLD", 1, kOldSwitch},         {"PK", 1, kPkSwitch},         {"X", 1, kPkSwitch},
+    {"OLD", 1, kOldSwitch},         {"PLAN", 4, kPlanSwitch},     {"PK", 1, kPkSwitch},
+    {"X", 1, kPkSwitch},
     {"ZIP", 1, kZipSwitch},         {nullptr, 0, kNoSwitch},
 };
 
@@ -123,6 +124,9 @@ bool apply_switch(const char* argument) {
       return true;
     case kOldSwitch:
       apply_path_spec(value, options.old_dir, options.list_stem);
+      return true;
+    case kPlanSwitch:
+      options.plan = 1;
       return true;
     case kPkSwitch:
       apply_pk_value(value);

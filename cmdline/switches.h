@@ -17,6 +17,7 @@ enum SwitchCode : int16_t {
   kKillSwitch = 'K',
   kNewSwitch = 'N',
   kOldSwitch = 'O',
+  kPlanSwitch = 'P',
   kPkSwitch = 'X',
   kZipSwitch = 'Z',
 };
@@ -29,8 +30,9 @@ struct SwitchEntry {
 };
 
 // The tool's switches in the order that decides which row wins: ARCHIVE,
-// BRIDGE, CLEAN, EDIT, KILL, NEW, OLD, PK and X (PK and X share one code),
-// ZIP, then the end row.
+// BRIDGE, CLEAN, EDIT, KILL, NEW, OLD, PLAN (only spelled out in full, so
+// that no shortened or mistyped switch turns a run into a plan), PK and X
+// (PK and X share one code), ZIP, then the end row.
 extern const SwitchEntry switch_table[];
 
 // Splits |argument| (slash or hyphen, name, optionally "=" and a value),

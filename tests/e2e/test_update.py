@@ -155,11 +155,16 @@ class Arguments(WeeklyRun):
     def test_unknown_argument_shows_the_usage(self):
         self.lay_out(1)
         before = self.files()
-        for args in (["FOO"], ["/OLDER=X"], ["/"], ["-"], ["/=X"], ["/XY"], ["/OLD=MYLIST.", "FOO", "/NEW=X"]):
+        # The first argument that is not a switch is named ahead of the usage
+        # screen, its control bytes escaped; the screen itself stays as it is.
+        for args, wrong in ((["FOO"], "FOO"), (["/OLDER=X"], "/OLDER=X"), (["/"], "/"), (["-"], "-"),
+                            (["/=X"], "/=X"), (["/XY"], "/XY"), (["/BRIGDE"], "/BRIGDE"), (["/PLA"], "/PLA"),
+                            (["/OLD=MYLIST.", "FOO", "/NEW=X"], "FOO"),
+                            (["/K\x1b[2J"], "/K\\x1b[2J")):
             with self.subTest(args=args):
                 r = self.run_tool(args, WHEN)
                 self.assertEqual(r.status, 255, r)
-                self.assertEqual(r.err, BANNER + USAGE)
+                self.assertEqual(r.err, BANNER + "tolvane: %s is not a switch: see the usage below\n" % wrong + USAGE)
                 self.assertEqual(r.out, "")
                 self.assertEqual(self.files(), before)
 
