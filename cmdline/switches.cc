@@ -66,8 +66,7 @@ size_t longest_name(const SwitchEntry* table) {
 const SwitchEntry switch_table[] = {
     {"ARCHIVE", 1, kArchiveSwitch}, {"BRIDGE", 1, kBridgeSwitch}, {"CLEAN", 1, kCleanSwitch},
     {"EDIT", 1, kEditSwitch},       {"KILL", 1, kKillSwitch},     {"NEW", 1, kNewSwitch},
-    {"OLD", 1, kOldSwitch},         {"PLAN", 4, kPlanSwitch},     {"PK", 1, kPkSwitch},
-    {"X", 1, kPkSwitch},
+    {"OLD", 1, kOldSwitch},         {"PK", 1, kPkSwitch},         {"X", 1, kPkSwitch},
     {"ZIP", 1, kZipSwitch},         {nullptr, 0, kNoSwitch},
 };
 
@@ -103,6 +102,10 @@ int16_t lookup_switch(const char* name, const SwitchEntry* table) {
 }
 
 bool apply_switch(const char* argument) {
+  if (strcmp(argument, kPlanWord) == 0) {
+    options.plan = 1;
+    return true;
+  }
   const char* value = nullptr;
   switch (parse_switch(argument, switch_table, &value)) {
     case kArchiveSwitch:
@@ -125,9 +128,6 @@ bool apply_switch(const char* argument) {
       return true;
     case kOldSwitch:
       apply_path_spec(value, options.old_dir, options.list_stem);
-      return true;
-    case kPlanSwitch:
-      options.plan = 1;
       return true;
     case kPkSwitch:
       apply_pk_value(value);

@@ -17,7 +17,6 @@ enum SwitchCode : int16_t {
   kKillSwitch = 'K',
   kNewSwitch = 'N',
   kOldSwitch = 'O',
-  kPlanSwitch = 'P',
   kPkSwitch = 'X',
   kZipSwitch = 'Z',
 };
@@ -30,9 +29,8 @@ struct SwitchEntry {
 };
 
 // The tool's switches in the order that decides which row wins: ARCHIVE,
-// BRIDGE, CLEAN, EDIT, KILL, NEW, OLD, PLAN (only spelled out in full, so
-// that no shortened or mistyped switch turns a run into a plan), PK and X
-// (PK and X share one code), ZIP, then the end row.
+// BRIDGE, CLEAN, EDIT, KILL, NEW, OLD, PK and X (PK and X share one code),
+// ZIP, then the end row.
 extern const SwitchEntry switch_table[];
 
 // Splits |argument| (slash or hyphen, name, optionally "=" and a value),
@@ -51,11 +49,17 @@ int16_t parse_switch(const char* argument, const SwitchEntry* table, const char*
 // alone names no switch.
 int16_t lookup_switch(const char* name, const SwitchEntry* table);
 
+// The word that asks for a plan instead of a run (options.plan), taken
+// only as spelled here, anywhere among the switches: no shortened or
+// mistyped switch turns a run into a plan, and the usage screen stays as
+// it is.
+inline constexpr char kPlanWord[] = "--plan";
+
 // Parses |argument| against switch_table and applies it to options: flags,
 // path values through apply_path_spec, the /PK program names, and /ZIP
 // (the archive letter Z, pk_mode, and the companion as the unpacker and
 // the packer that /PK does not name, in either order; a value is ignored).
-// Returns
+// kPlanWord sets options.plan. Returns
 // true when the switch was applied, false for an argument that names no
 // switch; the caller then writes the usage screen and ends the run. Never
 // ends the process. |argument| must outlive the run: the /PK names may point

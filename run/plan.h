@@ -1,4 +1,4 @@
-// What a run would find and do, said without doing it: the /PLAN switch.
+// What a run would find and do, said without doing it: the word --plan.
 #ifndef TOLVANE_RUN_PLAN_H_
 #define TOLVANE_RUN_PLAN_H_
 

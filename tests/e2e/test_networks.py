@@ -1,6 +1,6 @@
 """Several networks set up once: one configuration file per network, read as
 text, run by the daily script of doc/examples with no argument, each with
-its own log, lock and record; the status view built on tolvane /PLAN; the
+its own log, lock and record; the status view built on tolvane --plan; the
 after-hook; and mails whose headline follows from the run, never from what
 a file holds. Every case runs the real script and the real programs under a
 fixed clock."""

@@ -158,7 +158,8 @@ class Arguments(WeeklyRun):
         # The first argument that is not a switch is named ahead of the usage
         # screen, its control bytes escaped; the screen itself stays as it is.
         for args, wrong in ((["FOO"], "FOO"), (["/OLDER=X"], "/OLDER=X"), (["/"], "/"), (["-"], "-"),
-                            (["/=X"], "/=X"), (["/XY"], "/XY"), (["/BRIGDE"], "/BRIGDE"), (["/PLA"], "/PLA"),
+                            (["/=X"], "/=X"), (["/XY"], "/XY"), (["/BRIGDE"], "/BRIGDE"), (["/PLAN"], "/PLAN"),
+                            (["--PLAN"], "--PLAN"),
                             (["/OLD=MYLIST.", "FOO", "/NEW=X"], "FOO"),
                             (["/K\x1b[2J"], "/K\\x1b[2J")):
             with self.subTest(args=args):
