@@ -223,6 +223,24 @@ class OneNetwork(NetworksCase):
         self.assertIn("=== exit status 0\n", printed)
         self.assertTrue(os.path.exists(os.path.join(directory, "NODELIST.%03d" % DAYS[1])))
 
+    def test_no_control_byte_reaches_the_log_or_the_mail(self):
+        # A hook that prints an escape sequence and fails, in a directory
+        # whose name holds one: the log and the mail show ^[ instead.
+        self.write("hook", b"#!/bin/sh\nprintf '\\033[2J'\nexit 1\n", 0o755)
+        directory = self.path("lists-net\x1b[1m")
+        os.makedirs(directory)
+        self.lay_out(directory)
+        with open(os.path.join(self.config, "net.conf"), "w") as f:
+            f.write("LIST_DIR=%s\nAFTER_HOOK=%s\n" % (directory, self.path("hook")))
+        status, printed = self.run_daily(at(FRIDAYS[1]), "net")
+        self.assertEqual(status, 0, printed)
+        log = self.network_log("net")
+        for text in (printed, log):
+            self.assertNotIn("\x1b", text)
+        self.assertIn("^[[2J", log)
+        self.assertIn("^[[1m", printed)
+        self.assertIn("after-hook failed (status 1)", printed)
+
     def test_shell_code_in_the_configuration_stays_text(self):
         marker = self.path("ran")
         directory = self.path("lists-net")
