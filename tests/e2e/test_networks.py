@@ -199,6 +199,25 @@ class TwoNetworks(NetworksCase):
         self.assertEqual((zip_["last_status"], zip_["last_cause"], zip_["would"]), ("2", "waiting", "nothing"))
 
 
+class PackageExamples(NetworksCase):
+    def test_each_example_file_reads_without_a_fault(self):
+        examples = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "packaging",
+                                "networks")
+        names = sorted(name[:-len(".conf.example")] for name in os.listdir(examples))
+        self.assertEqual(names, ["full-lists", "quiet-weeks", "weekly"])
+        for name in names:
+            with open(os.path.join(examples, name + ".conf.example")) as source, \
+                    open(os.path.join(self.config, name + ".conf"), "w") as target:
+                target.write(source.read())
+        # As shipped (.conf.example) nothing runs; copied to .conf each reads
+        # as its way of publishing, without a configuration fault.
+        view = self.status(at(FRIDAYS[1]))
+        self.assertEqual(sorted(view), names)
+        for name in names:
+            self.assertEqual(view[name]["publishes"], name)
+            self.assertNotIn("config_error", view[name])
+
+
 class OneNetwork(NetworksCase):
     """One network configured, by name; its hook, its text settings."""
 
