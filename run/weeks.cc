@@ -12,20 +12,15 @@ constexpr int kDaysPerWeek = 7;
 
 }  // namespace
 
-int64_t run_moment() {
-  static const int64_t moment = platform_clock();
-  return moment;
-}
-
 int friday_day(int weeks) {
   LocalTime target{};
-  release_day_at(run_moment(), kFriday, static_cast<int16_t>(-kDaysPerWeek * weeks), &target);
+  release_day(kFriday, static_cast<int16_t>(-kDaysPerWeek * weeks), &target);
   return day_number(target);
 }
 
 int days_since_friday(int weeks) {
   LocalTime today{};
   int since = 0;
-  if (platform_local_time(run_moment(), &today)) since = (today.weekday - kFriday + kDaysPerWeek) % kDaysPerWeek;
+  if (platform_local_time(calendar_moment(), &today)) since = (today.weekday - kFriday + kDaysPerWeek) % kDaysPerWeek;
   return since + kDaysPerWeek * weeks;
 }
