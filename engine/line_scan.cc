@@ -303,6 +303,52 @@ inline __attribute__((always_inline)) void close_sum(const FoldingSum<Lanes>& su
 }
 #endif
 
+// Two pairs in a row that each hold a line end leave no line between them
+// longer than this: from just after the first pair's first byte to the end
+// of the second pair.
+constexpr size_t kFullPairsLine = 4 * kBlock - 1;
+
+// The position just after the last line end of the pair at |block| whose
+// masks are |pair|, which holds one.
+template <typename Masks>
+inline __attribute__((always_inline)) size_t after_last_in_pair(const PairMasks& pair, size_t block) {
+  size_t high_empty = size_t{0} - static_cast<size_t>(pair.high == 0);
+  return block + 2 * kBlock - static_cast<size_t>(Masks::leading(pair.high)) -
+         (static_cast<size_t>(Masks::leading(pair.low)) & high_empty);
+}
+
+// Takes pairs from |*block| on for as long as each holds a line end and no
+// zero byte and the count does not run out in it, for a |limit| of at least
+// kFullPairsLine, right after a pair taken whole (|last|, at |*block| - two
+// blocks): then no line is longer than |limit|, so neither the first line
+// end nor the last of a pair is looked for, and the lines are only counted.
+// Leaves |*block|, |*count| and |*start| after the last pair taken; steps of
+// the checksum are folded as they are covered.
+template <typename Masks, bool kZeroEnds, typename Sum>
+inline __attribute__((always_inline)) void take_full_pairs(const char* data, size_t size, size_t max_lines,
+                                                           PairMasks last, size_t* block, size_t* count,
+                                                           size_t* start, Sum* sum) {
+  size_t at = *block;
+  size_t counted = *count;
+  while (at + 2 * kBlock <= size) {
+    PairMasks pair = Masks::pair(data + at);
+    size_t in_pair = static_cast<size_t>(Masks::count(pair.low) + Masks::count(pair.high));
+    bool whole = ((pair.low | pair.high) != 0) & (in_pair < max_lines - counted) & !(kZeroEnds && pair.zero);
+    if (!whole) break;
+    counted += in_pair;
+    last = pair;
+    // The lines taken reach at least past the pair's first byte.
+    sum_pair(sum, at + 1);
+    at += 2 * kBlock;
+  }
+  if (at != *block) {
+    *start = after_last_in_pair<Masks>(last, at - 2 * kBlock);
+    sum_up_to(sum, *start);
+  }
+  *block = at;
+  *count = counted;
+}
+
 // Takes whole blocks two at a time, for a |limit| of at least two blocks:
 // within two blocks every line but the first is then shorter than a piece,
 // and so is what follows the last line end, so a pair that holds a line end
@@ -339,6 +385,7 @@ inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t s
       start = after_last;
       block += 2 * kBlock;
       sum_pair(sum, start);
+      if (limit >= kFullPairsLine) take_full_pairs<Masks, kZeroEnds>(data, size, max_lines, pair, &block, &count, &start, sum);
       continue;
     }
     *state = ScanState{start, count, block};
