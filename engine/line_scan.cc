@@ -222,6 +222,27 @@ inline __attribute__((always_inline)) void sum_pair(NoSum*, size_t) {}
 inline __attribute__((always_inline)) void sum_up_to(NoSum*, size_t) {}
 
 #ifdef TOLVANE_FOLDING
+// Copies |size| bytes, fewer than a folding step, from |from| into a
+// stream's stage at |to|: with the library's copy, or, where the folding is
+// 64 bytes wide, with four moves under a mask inline, which cost a span
+// far less than a call (the stage is filled and emptied once per span).
+template <typename Lanes>
+inline __attribute__((always_inline)) void copy_to_stage(unsigned char* to, const char* from, size_t size) {
+  if (size > 0) memcpy(to, from, size);
+}
+
+template <>
+TOLVANE_CRC_WIDE_TARGET inline void copy_to_stage<crc_folding::WideLanes>(
+    unsigned char* to, const char* from, size_t size) {
+  constexpr size_t kWidth = sizeof(__m512i);
+  static_assert(crc_folding::Folder<crc_folding::WideLanes>::kStep == 4 * kWidth, "a step is four moves");
+  for (size_t at = 0; at < 4 * kWidth; at += kWidth) {
+    size_t left = size > at ? size - at : 0;
+    __mmask64 present = left >= kWidth ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    _mm512_mask_storeu_epi8(to + at, present, _mm512_maskz_loadu_epi8(present, from + at));
+  }
+}
+
 // Folds the bytes a scan has taken into a checksum stream's registers in
 // the same walk, while they are in the cache: a step is folded once the
 // scan's count of whole lines has passed its end, so no byte after the last
@@ -255,7 +276,7 @@ inline __attribute__((always_inline)) void open_sum(FoldingSum<Lanes>* sum, CrcS
   // The stage is completed now; the bytes count only once the step is
   // folded, and they are only ever data that follows the staged bytes.
   sum->step_end = kStep - staged;
-  if (size > 0) memcpy(stream->staged + staged, data, std::min(sum->step_end, size));
+  copy_to_stage<Lanes>(stream->staged + staged, data, std::min(sum->step_end, size));
   sum->step = stream->staged;
 }
 
@@ -287,20 +308,24 @@ inline __attribute__((always_inline)) void sum_up_to(FoldingSum<Lanes>* sum, siz
   while (sum->step_end <= taken) fold_next(sum);
 }
 
-// Ends adding to |*stream| the first |length| bytes of the data: the
-// registers go back into the stream, and the bytes after the last step
-// folded are added to it as any others are.
+// Ends adding to |*stream| the first |length| bytes of the data: every
+// whole step they cover is folded, the registers go back into the stream,
+// and the bytes after the last step folded, fewer than a step, wait in its
+// stage.
 template <typename Lanes>
-inline __attribute__((always_inline)) void close_sum(const FoldingSum<Lanes>& sum, CrcStream* stream,
-                                                     size_t length) {
-  if (!sum.folded) {
-    crc_stream_add(stream, sum.data, length);
+inline __attribute__((always_inline)) void close_sum(FoldingSum<Lanes>* sum, CrcStream* stream, size_t length) {
+  sum_up_to(sum, length);
+  if (!sum->folded) {
+    // No step was completed: the bytes join those staged. open_sum has
+    // copied them there already unless the stage was empty.
+    if (stream->staged_size == 0) copy_to_stage<Lanes>(stream->staged, reinterpret_cast<const char*>(sum->data), length);
+    stream->staged_size += length;
     return;
   }
-  crc_folding::close_folder(sum.folder, stream);
-  stream->staged_size = 0;
-  size_t folded_to = sum.step_end - FoldingSum<Lanes>::kStep;
-  crc_stream_add(stream, sum.data + folded_to, length - folded_to);
+  crc_folding::close_folder(sum->folder, stream);
+  size_t folded_to = sum->step_end - FoldingSum<Lanes>::kStep;
+  stream->staged_size = length - folded_to;
+  copy_to_stage<Lanes>(stream->staged, reinterpret_cast<const char*>(sum->data) + folded_to, stream->staged_size);
 }
 #endif
 
@@ -513,7 +538,7 @@ inline __attribute__((always_inline)) size_t scan_summed_with(const char* data, 
   FoldingSum<Lanes> sum;
   open_sum(&sum, checksum, data, size);
   size_t length = scan_with<Masks, true>(data, size, limit, max_lines, at_end, lines, &sum);
-  close_sum(sum, checksum, length);
+  close_sum(&sum, checksum, length);
   return length;
 }
 
