@@ -25,9 +25,12 @@ ArchiverChoice chosen_archivers();
 // difference stem of the settings. When only the day's archive is there,
 // the unpacker is run first and the record is marked extracted. Returns a
 // new zero-filled record with its stream open and path set, owned by the
-// caller; returns null, having printed nothing, when the day's file can be
-// had neither plainly nor from its archive, or when a name would not fit in
-// 64 characters. Leaves the day text in extension_text.
+// caller; returns null when the day's file can be had neither plainly nor
+// from its archive, or when a name would not fit in 64 characters. Prints
+// nothing when nothing fits the day's name or a name would not fit; when
+// the file or its archive is there but the file cannot be read or
+// extracted, writes one "tolvane: " line that says why (report_error).
+// Leaves the day text in extension_text.
 ListSource* open_source(const char* dir, SourceKind kind, int day);
 
 #endif  // TOLVANE_LOCATE_OPEN_SOURCE_H_
