@@ -71,6 +71,9 @@ struct NarrowMasks {
   }
   static PairMasks pair(const char* data) { return pair_of_blocks<NarrowMasks>(data); }
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
+  // Whether nth finds the n-th line end of a mask without a loop.
+  static constexpr bool kFindsNth = false;
+  static int nth(uint64_t, size_t) { return 0; }
   static int count(uint64_t mask) { return __builtin_popcountll(mask); }
   // The number of zero bits above the highest set bit, 64 for none.
   static int leading(uint64_t mask) { return mask ? __builtin_clzll(mask) : 64; }
@@ -112,6 +115,9 @@ struct HalfWideMasks {
     return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, of)));
   }
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
+  // Left to the loop: a processor of this kind may deposit bits slowly.
+  static constexpr bool kFindsNth = false;
+  static int nth(uint64_t, size_t) { return 0; }
   TOLVANE_HALF_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_HALF_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
   TOLVANE_HALF_WIDE_TARGET static int leading(uint64_t mask) { return static_cast<int>(_lzcnt_u64(mask)); }
@@ -132,6 +138,12 @@ struct WideMasks {
   TOLVANE_WIDE_TARGET static BlockMasks tail(const char* data, size_t size) {
     __mmask64 present = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(size));
     return of(_mm512_maskz_loadu_epi8(present, data), present);
+  }
+  // The index of the set bit of |mask| that has |n| set bits below it: the
+  // bit deposited into the n-th place of the mask.
+  static constexpr bool kFindsNth = true;
+  TOLVANE_WIDE_TARGET static int nth(uint64_t mask, size_t n) {
+    return static_cast<int>(_tzcnt_u64(_pdep_u64(uint64_t{1} << n, mask)));
   }
   TOLVANE_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
@@ -205,6 +217,13 @@ inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, s
                            (kZeroEnds && masks.zeros != 0),
                        0)) {
     if (kZeroEnds && masks.zeros != 0) return false;
+    if (Masks::kFindsNth && in_block >= max_lines - state->count && first_end - state->start <= limit) {
+      // The count runs out at a line end of this block, and every line up
+      // to it is within the limit: the span ends just after that line end.
+      state->start = state->block + static_cast<size_t>(Masks::nth(masks.feeds, max_lines - state->count - 1)) + 1;
+      state->count = max_lines;
+      return false;
+    }
     walk_block(masks.feeds, kBlock, limit, max_lines, state);
     if (state->count == max_lines) return false;
   } else {
