@@ -337,7 +337,8 @@ inline __attribute__((always_inline)) void close_sum(FoldingSum<Lanes>* sum, Crc
   if (!sum->folded) {
     // No step was completed: the bytes join those staged. open_sum has
     // copied them there already unless the stage was empty.
-    if (stream->staged_size == 0) copy_to_stage<Lanes>(stream->staged, reinterpret_cast<const char*>(sum->data), length);
+    const char* bytes = reinterpret_cast<const char*>(sum->data);
+    if (stream->staged_size == 0) copy_to_stage<Lanes>(stream->staged, bytes, length);
     stream->staged_size += length;
     return;
   }
@@ -430,7 +431,9 @@ inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t s
       start = after_last;
       block += 2 * kBlock;
       sum_pair(sum, start);
-      if (limit >= kFullPairsLine) take_full_pairs<Masks, kZeroEnds>(data, size, max_lines, pair, &block, &count, &start, sum);
+      if (limit >= kFullPairsLine) {
+        take_full_pairs<Masks, kZeroEnds>(data, size, max_lines, pair, &block, &count, &start, sum);
+      }
       continue;
     }
     *state = ScanState{start, count, block};
