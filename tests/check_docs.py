@@ -8,7 +8,8 @@ Everything is read out of the sources, never out of a list kept here:
   least, and every name must be in OPTIONS of tolvane(1) and in the switch
   table of the user's guide (doc/guide.md);
 - every exit status of the ExitStatus enumeration (diag/abort.h) must be in
-  EXIT STATUS of tolvane(1) and in the exit status table of the guide;
+  EXIT STATUS of tolvane(1), in the exit status table of the guide and
+  among the statuses that "The first run" of the README names;
 - every reason form the tool writes as a "tolvane: " line must be in
   DIAGNOSTICS of tolvane(1).
 
@@ -360,7 +361,10 @@ def main():
     if not codes:
         faults.append("diag/abort.h: no status found in ExitStatus")
     guide_statuses = markdown_section(guide, "Exit statuses")
+    readme_statuses = markdown_section(read("README.md"), "The first run")
     for code in codes:
+        if not re.search(r"(?<![\w.])%d(?![\w.])" % code, readme_statuses):
+            faults.append("exit status %d: not named in \"The first run\" of README.md" % code)
         if not re.search(r"^ {7}%d(?: |$)" % code, statuses, re.M):
             faults.append("exit status %d: not in EXIT STATUS of doc/tolvane.1" % code)
         if not re.search(r"^\| %d \|" % code, guide_statuses, re.M):
