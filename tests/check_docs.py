@@ -11,7 +11,9 @@ Everything is read out of the sources, never out of a list kept here:
   EXIT STATUS of tolvane(1), in the exit status table of the guide and
   among the statuses that "The first run" of the README names;
 - every reason form the tool writes as a "tolvane: " line must be in
-  DIAGNOSTICS of tolvane(1).
+  DIAGNOSTICS of tolvane(1);
+- every exit status of tolvane-archiver (the kCompanion constants of
+  companion/companion.h) must be in EXIT STATUS of tolvane-archiver(1).
 
 A reason form is the text of a call of report_error, report_failure or
 failure_reason in the tool's sources, with what the call takes its words
@@ -370,6 +372,16 @@ def main():
         if not re.search(r"^\| %d \|" % code, guide_statuses, re.M):
             faults.append("exit status %d: no row in the exit status table of doc/guide.md" % code)
 
+    companion_h = strip_comments(read(os.path.join("companion", "companion.h")))
+    companion_codes = sorted({int(v) for v in re.findall(r"constexpr int kCompanion\w+ = (\d+);", companion_h)})
+    if not companion_codes:
+        faults.append("companion/companion.h: no kCompanion status found")
+    companion_page = render(os.path.join(root, "doc", "tolvane-archiver.1"))
+    companion_statuses = section(companion_page, "EXIT STATUS")
+    for code in companion_codes:
+        if not re.search(r"^ {7}%d(?: |$)" % code, companion_statuses, re.M):
+            faults.append("tolvane-archiver's exit status %d: not in EXIT STATUS of doc/tolvane-archiver.1" % code)
+
     forms = reason_forms(root)
     lines = [" ".join(line.split()) for line in diagnostics.splitlines()]
     pieces_checked = 0
@@ -384,8 +396,9 @@ def main():
 
     for fault in faults:
         print(fault)
-    print("checked %d switches, %d exit statuses and %d reason forms (%d texts, %d fixed pieces)"
-          % (len(rows), len(codes), len(forms), sum(len(t) for _, t in forms), pieces_checked))
+    print("checked %d switches, %d exit statuses of tolvane and %d of tolvane-archiver, and %d reason forms "
+          "(%d texts, %d fixed pieces)" % (len(rows), len(codes), len(companion_codes), len(forms),
+                                           sum(len(t) for _, t in forms), pieces_checked))
     return 1 if faults else 0
 
 
