@@ -7,6 +7,9 @@ Everything is read out of the sources, never out of a list kept here:
   line in the usage screen (cmdline/usage.txt), one name of each switch at
   least, and every name must be in OPTIONS of tolvane(1) and in the switch
   table of the user's guide (doc/guide.md);
+- every word the tool answers outside the switch table (a "--word" literal
+  of cmdline/ or run/, such as --help) must be in OPTIONS of tolvane(1) and
+  in the guide's "Switches";
 - every exit status of the ExitStatus enumeration (diag/abort.h) must be in
   EXIT STATUS of tolvane(1), in the exit status table of the guide and
   among the statuses that "The first run" of the README names;
@@ -353,6 +356,19 @@ def main():
             faults.append("switch %s: not in OPTIONS of doc/tolvane.1" % switch)
         if not re.search(r"^\| `" + token, guide_switches, re.M):
             faults.append("switch %s: no row in the switch table of doc/guide.md" % switch)
+    # The words outside the switch table that the tool answers (--help and
+    # the like): every "--word" literal of the command line's code.
+    words = set()
+    for folder in ("cmdline", "run"):
+        for name in os.listdir(os.path.join(root, folder)):
+            if name.endswith((".cc", ".h")) and not name.endswith("_test.cc"):
+                text = strip_comments(read(os.path.join(folder, name)))
+                words.update(w for w in literals(text) if re.fullmatch(r"--[a-z][a-z-]*", w))
+    for word in sorted(words):
+        if not re.search(re.escape(word) + r"(?![a-z-])", options):
+            faults.append("the word %s: not in OPTIONS of doc/tolvane.1" % word)
+        if not re.search("`[^`]*" + re.escape(word) + r"(?![a-z-])", guide_switches):
+            faults.append("the word %s: not in \"Switches\" of doc/guide.md" % word)
     for code, names in by_code.items():
         if not any(re.search(re.escape("/" + n) + r"(?![A-Za-z])", usage) for n in names):
             faults.append("switch %s: not in the usage screen cmdline/usage.txt" % "/".join("/" + n for n in names))
@@ -396,8 +412,8 @@ def main():
 
     for fault in faults:
         print(fault)
-    print("checked %d switches, %d exit statuses of tolvane and %d of tolvane-archiver, and %d reason forms "
-          "(%d texts, %d fixed pieces)" % (len(rows), len(codes), len(companion_codes), len(forms),
+    print("checked %d switches, %d words (%s), %d exit statuses of tolvane and %d of tolvane-archiver, and %d reason forms "
+          "(%d texts, %d fixed pieces)" % (len(rows), len(words), " ".join(sorted(words)), len(codes), len(companion_codes), len(forms),
                                            sum(len(t) for _, t in forms), pieces_checked))
     return 1 if faults else 0
 
