@@ -3,6 +3,7 @@
 #define TOLVANE_LOCATE_OPEN_SOURCE_H_
 
 #include <cstdint>
+#include <string>
 
 #include "archiver/archiver.h"
 #include "engine/list_source.h"
@@ -27,7 +28,13 @@ ArchiverChoice chosen_archivers();
 // new zero-filled record with its stream open and path set, owned by the
 // caller; returns null, having printed nothing, when the day's file can be
 // had neither plainly nor from its archive, or when a name would not fit in
-// 64 characters. Leaves the day text in extension_text.
-ListSource* open_source(const char* dir, SourceKind kind, int day);
+// 64 characters. A file that came under the name while its unpacker failed
+// is opened as a plain one. With |kept_folder| a file extracted from its
+// archive does not take its name: the record reads it in the tool's
+// temporary folder, whose DOS path is stored there, and the caller moves it
+// to its name (platform_take_from_folder) and removes the folder
+// (platform_remove_temporary_folder). Leaves the day text in
+// extension_text.
+ListSource* open_source(const char* dir, SourceKind kind, int day, std::string* kept_folder = nullptr);
 
 #endif  // TOLVANE_LOCATE_OPEN_SOURCE_H_
