@@ -349,6 +349,9 @@ TEST_F(PlatformTemporary, FolderGivesUpItsOneFileAndOthersStay) {
   fs::create_directories("box/.tolvane-left01");
   write_file("box/.tolvane-left01/NODEDIFF.079", "a sysop's own folder");
   write_file("box/.tolvane-left02", "a sysop's own file");
+  // The name form of the Windows host's folders, without the marker.
+  fs::create_directories("box/.tolvane-0000ABCD");
+  write_file("box/.tolvane-0000ABCD/NODEDIFF.079", "no marker");
   struct Row {
     const char* made;     // what the folder holds, "" for nothing
     bool second;          // a second entry beside it
@@ -379,7 +382,8 @@ TEST_F(PlatformTemporary, FolderGivesUpItsOneFileAndOthersStay) {
     bool moved = row.result == FolderTake::kMoved;
     EXPECT_EQ(read_file("box/NODEDIFF.079") == "whole", moved);
     std::vector<std::string> names = names_in("box");
-    EXPECT_EQ(names.size(), row.taken || moved ? 3u : 2u);
+    EXPECT_EQ(names.size(), row.taken || moved ? 4u : 3u);
+    EXPECT_EQ(read_file("box/.tolvane-0000ABCD/NODEDIFF.079"), "no marker");
     EXPECT_EQ(read_file("box/.tolvane-left01/NODEDIFF.079"), "a sysop's own folder");
     EXPECT_EQ(read_file("box/.tolvane-left02"), "a sysop's own file");
   }
