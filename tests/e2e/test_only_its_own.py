@@ -210,13 +210,23 @@ class FullListJudgedBeforeItsName(OwnCase):
         once the unpacker is done leaves nothing under the list's name, and
         the rerun does not take a bad list for the newest Friday's."""
         lists, _ = week_chain([OLD_DAY, NEW_DAY])
-        body = [b",%d,Node_%d,Somewhere,Sysop,-Unpublished-,9600,XA" % (n, n) for n in range(1, 400000)]
+        body = [b",%d,Node_%d,Somewhere,Sysop,-Unpublished-,9600,XA" % (n, n) for n in range(1, 1500000)]
         good = make_list(first_line(lists[1]).rsplit(b" : ", 1)[0], body) + b"\x1a"
         bad = good.replace(b"Node_7,", b"Node_X,", 1)
         self.write(archive_name(NEW_LIST), b"stand-in archive")
         self.write(archive_name(NEW_LIST) + ".stored", bad)
         path = self.bin_with("arc", '[ "$1" = ew ] && cp "$2.stored" "$3" && : > "%s" && exit 0\nexit 1\n'
                              % self.path("unpacked"))
+        # Watched to its end, the bad list never stands under its name.
+        started = self.start_tool(["/BRIDGE"], WHEN, path=path)
+        deadline = time.monotonic() + WAIT
+        seen = False
+        while started.poll() is None and time.monotonic() < deadline:
+            seen = seen or self.exists(NEW_LIST)
+        self.assertFalse(seen, "the bad list stood under its name while it was judged")
+        self.assertEqual(self.finish_tool(started).status, 1)
+        os.remove(self.path("unpacked"))
+        # Killed as soon as the unpacker is done, while the list is judged.
         started = self.start_tool(["/BRIDGE"], WHEN, path=path)
         deadline = time.monotonic() + WAIT
         while not self.exists("unpacked") and started.poll() is None and time.monotonic() < deadline:
