@@ -6,6 +6,7 @@
 
 #include "cmdline/options.h"
 #include "cmdline/paths.h"
+#include "cmdline/usage_text.h"
 #include "diag/report.h"
 #include "dos/day_names.h"
 #include "dos/path.h"
@@ -135,26 +136,4 @@ bool apply_switch(const char* argument) {
   }
 }
 
-void write_usage(std::FILE* stream) {
-  // One text, written in one formatted write after two empty lines.
-  static const char kText[] =
-      "usage: TOLVANE [/EDIT=<spec>] [/OLD=<spec>] [/NEW=<spec>] [/ARCHIVE[=<spec>]]\n"
-      "                     [/KILL | /CLEAN] [/PK[[=<pkx>[,<pka>]]]\n\n"
-      "    <spec> is one of:\n"
-      "        <name_stem>.                (note period following <name_stem>)\n"
-      "        <path>                      or\n"
-      "        <path>\\<name_stem>.\n"
-      "    /EDIT    -- location and/or stem name of edit difference file\n"
-      "    /OLD     -- location and/or stem name of old nodelist file\n"
-      "    /NEW     -- location and/or stem name of new nodelist file\n"
-      "    /ARCHIVE -- pack output into <list_name>.Ann\n"
-      "    /KILL    -- delete any files unpcacked from archives\n"
-      "    /CLEAN   -- delete all old files found (if no errors)\n"
-      "    /BRIDGE  -- carry edit files across weeks that have none\n"
-      "    /ZIP     -- archives are ZIP (<name>.Znn), through tolvane-archiver\n"
-      "    /PK      -- use Vorlanz' archive utilities\n"
-      "       <pkx> -- optional alias for PKXARC\n"
-      "       <pka> -- optional alias for PKARC\n\n"
-      "Switch names may be abbreviated to as few as one character.\n";
-  fprintf(stream, "\n\n%s", kText);
-}
+void write_usage(std::FILE* stream) { fprintf(stream, "%s", kUsageScreen); }

@@ -44,7 +44,9 @@ int16_t parse_switch(const char* argument, const SwitchEntry* table, const char*
 
 // Returns the code of the first row of |table| whose name starts with the
 // upper-case |name| and whose minimum length |name| reaches, or the end
-// row's code (-1) when no row is taken. An empty name is taken by no row.
+// row's code (-1) when no row is taken. An empty name is taken only by a
+// row whose minimum length is 0; switch_table has none, so "/" or "-"
+// alone names no switch.
 int16_t lookup_switch(const char* name, const SwitchEntry* table);
 
 // Parses |argument| against switch_table and applies it to options: flags,
@@ -58,8 +60,9 @@ int16_t lookup_switch(const char* name, const SwitchEntry* table);
 // into it.
 bool apply_switch(const char* argument);
 
-// Writes the usage screen to |stream| in one formatted write: standard
-// error for an argument that names no switch, standard output for --help.
+// Writes the usage screen (cmdline/usage.txt) to |stream| in one write:
+// standard error for an argument that names no switch, standard output for
+// --help.
 void write_usage(std::FILE* stream);
 
 #endif  // TOLVANE_CMDLINE_SWITCHES_H_

@@ -1,7 +1,7 @@
 // The carry-less-multiplication folding of the checksum, for the engine's
 // own sources: the checksum's stream and the line scan that adds the bytes
 // of the lines it walks to a stream in the same pass. Only where the CPU
-// may have the instructions; crc_folding_kind says whether this one does.
+// may have the instructions; folding_kind says whether this one does.
 #ifndef TOLVANE_ENGINE_CRC_FOLDING_H_
 #define TOLVANE_ENGINE_CRC_FOLDING_H_
 

@@ -26,13 +26,16 @@ ArchiverChoice chosen_archivers();
 // difference stem of the settings. When only the day's archive is there,
 // the unpacker is run first and the record is marked extracted. Returns a
 // new zero-filled record with its stream open and path set, owned by the
-// caller; returns null, having printed nothing, when the day's file can be
-// had neither plainly nor from its archive, or when a name would not fit in
-// 64 characters. A file that came under the name while its unpacker failed
-// is opened as a plain one. With |kept_folder| a file extracted from its
-// archive does not take its name: the record reads it in the tool's
-// temporary folder, whose DOS path is stored there, and the caller moves it
-// to its name (platform_take_from_folder) and removes the folder
+// caller; returns null when the day's file can be had neither plainly nor
+// from its archive, or when a name would not fit in 64 characters. Prints
+// nothing when nothing fits the day's name or a name would not fit; when
+// the file or its archive is there but the file cannot be read or
+// extracted, writes one "tolvane: " line that says why (report_error). A
+// file that came under the name while its unpacker failed is opened as a
+// plain one. With |kept_folder| a file extracted from its archive does not
+// take its name: the record reads it in the tool's temporary folder, whose
+// DOS path is stored there, and the caller moves it to its name
+// (platform_take_from_folder) and removes the folder
 // (platform_remove_temporary_folder). Leaves the day text in
 // extension_text.
 ListSource* open_source(const char* dir, SourceKind kind, int day, std::string* kept_folder = nullptr);

@@ -20,7 +20,8 @@ struct CleanUpPlan {
 // Lists in |plan| what the clean-up deletes, walking the chain from
 // |chain_head| down to the old list. For each source in turn: a file this
 // run extracted goes under /KILL or /CLEAN (|kill_extracted| or
-// |clean_old|); with /CLEAN and a good verdict (|good|), the file's archive
+// |clean_old|); with /CLEAN and a good verdict (|good|; its caller passes
+// false too when the archive was asked for and not made), the file's archive
 // goes after it, and a file found plain goes together with the archive of
 // the same name. An archive's name has |archive_letter| in place of the
 // first character of the extension. A name is listed whether or not the

@@ -63,6 +63,7 @@ echo "$contents"
 files=$(echo "$contents" | awk '$1 !~ /^d/ {print $6}' | sort)
 expected_files=$(printf '%s\n' ./usr/bin/tolvane ./usr/bin/tolvane-archiver \
   ./usr/share/doc/tolvane/changelog.gz ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/README.md \
+  ./usr/share/doc/tolvane/guide.md \
   ./usr/share/doc/tolvane/examples/nodelist-update \
   ./usr/share/man/man1/tolvane-archiver.1.gz ./usr/share/man/man1/tolvane.1.gz | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds$(printf '\n%s' "$files")"$'\n'"instead of$(printf '\n%s' "$expected_files")"
@@ -127,8 +128,10 @@ for word in nodelist "node list"; do
   [ "$found" = "tolvane tolvane-archiver " ] || fail "apropos '$word' finds '$found' instead of both pages"
 done
 
-# The README and the cron script that it shows are those of the source tree.
+# The README, the user's guide and the cron script that they show are those
+# of the source tree.
 cmp "$work/root/usr/share/doc/tolvane/README.md" README.md || fail "the packaged README differs"
+cmp "$work/root/usr/share/doc/tolvane/guide.md" doc/guide.md || fail "the packaged user's guide differs"
 cmp "$work/root/usr/share/doc/tolvane/examples/nodelist-update" doc/examples/nodelist-update \
   || fail "the packaged cron script differs"
 
@@ -150,7 +153,7 @@ sed -n '/^Permission/,$p' LICENSE | cmp -s - "$work/license" || fail "the copyri
 # with status 2.
 echo "--- the unpacked programs"
 [ "$("$tool" --version)" = "TOLVANE -- Version 4.00" ] || fail "tolvane --version is not the banner's first line"
-[ "$("$tool" --help 2>/dev/null)" = "$(cat tests/usage.txt)" ] || fail "tolvane --help is not the usage screen"
+[ "$("$tool" --help 2>/dev/null)" = "$(cat cmdline/usage.txt)" ] || fail "tolvane --help is not the usage screen"
 [ "$("$companion" --version)" = "tolvane-archiver -- Version 4.00" ] || fail "tolvane-archiver --version"
 help=$("$companion" --help) || fail "tolvane-archiver --help ended with status $?"
 echo "$help"
@@ -177,7 +180,7 @@ cmp "$set_dir/NODELIST.072" "$set_dir/expected/NODELIST.072" || fail "the new li
 mkdir "$set_dir/check"
 (cd "$set_dir/check" && arc x ../NODELIST.A72 >/dev/null) || fail "arc cannot extract NODELIST.A72"
 cmp "$set_dir/check/NODELIST.072" "$set_dir/expected/NODELIST.072" || fail "the archived list differs"
-# The README's cron command for a network that publishes ZIP archives: the
+# The guide's cron command for a network that publishes ZIP archives: the
 # same weeks, the two newest difference files only as lower-case ".Znn" ZIP
 # archives, run with the unpacked programs first on PATH.
 zip_dir=$work/zipset
@@ -194,7 +197,7 @@ cmp "$zip_dir/NODELIST.072" "$zip_dir/expected/NODELIST.072" || fail "the new li
 left=$(cd "$zip_dir" && ls | sort | tr '\n' ' ')
 [ "$left" = "NODELIST.072 NODELIST.A72 expected nodediff.z65 nodediff.z72 " ] \
   || fail "after the cron command the directory holds: $left"
-# The README's cron line for a network that skips quiet weeks, on the published
+# The guide's cron line for a network that skips quiet weeks, on the published
 # sets: the newest difference file only inside its ".Znn" ZIP archive.
 bridging=$root/../shared/data/real/bridging
 if [ -d "$bridging" ]; then

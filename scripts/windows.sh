@@ -36,7 +36,7 @@ top=$(basename "$zip" .zip)
 listing=$(unzip -Z1 "$zip")
 echo "$listing"
 files=$(echo "$listing" | grep -v '/$' | sort)
-expected_files=$(printf "$top/%s\n" LICENSE.txt README.txt bin/tolvane-archiver.exe bin/tolvane.exe \
+expected_files=$(printf "$top/%s\n" LICENSE.txt README.txt guide.txt bin/tolvane-archiver.exe bin/tolvane.exe \
   tolvane-archiver.txt tolvane.txt | sort)
 [ "$files" = "$expected_files" ] || fail "the release archive holds$(printf '\n%s' "$files")"$'\n'"instead of$(printf '\n%s' "$expected_files")"
 
@@ -46,7 +46,7 @@ unzip -q "$zip" -d "$work"
 release=$work/$top
 # The texts have CR LF line ends and nothing but printable ASCII: no
 # escape sequences, no overstriking.
-for text in README LICENSE tolvane tolvane-archiver; do
+for text in README guide LICENSE tolvane tolvane-archiver; do
   file=$release/$text.txt
   [ -s "$file" ] || fail "$text.txt is empty"
   [ "$(grep -c $'\r$' "$file")" -eq "$(wc -l <"$file")" ] || fail "not every line of $text.txt ends with CR LF"

@@ -114,7 +114,7 @@ BANNER = ("TOLVANE -- Version 4.00\n"
           "Brings a weekly node list up to date from its difference files.\n")
 
 # The usage screen, kept once for these cases and the unit test.
-USAGE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "usage.txt")
+USAGE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "cmdline", "usage.txt")
 with open(USAGE_FILE, "rb") as _usage:
     USAGE = _usage.read().decode("latin-1")
 
