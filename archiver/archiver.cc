@@ -182,12 +182,38 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
 
 namespace {
 
+// The size of the file |path|, or 0 when it cannot be read.
+unsigned long long file_size(const char* path) {
+  FILE* stream = platform_open(path, "rb");
+  if (stream == nullptr) return 0;
+  long size = fseek(stream, 0, SEEK_END) == 0 ? ftell(stream) : 0;
+  fclose(stream);
+  return size > 0 ? static_cast<unsigned long long>(size) : 0;
+}
+
 // What failed of an archive that was not made: "NODELIST.A72 not made: |what|".
 std::string not_made(const char* archive_path, const char* what) {
   return std::string(archive_path) + " not made: " + what;
 }
 
 }  // namespace
+
+std::string room_problem(const char* path, unsigned long long room) {
+  constexpr size_t kChunk = 64 * 1024;
+  static const char zeros[kChunk] = {};
+  std::string temporary;
+  FILE* stream = platform_create_temporary(path, &temporary);
+  if (stream == nullptr) return platform_error_text();
+  std::string why;
+  for (unsigned long long left = room; left > 0 && why.empty();) {
+    size_t part = left < kChunk ? static_cast<size_t>(left) : kChunk;
+    if (fwrite(zeros, 1, part, stream) != part || fflush(stream) != 0) why = platform_error_text();
+    left -= part;
+  }
+  if (fclose(stream) != 0 && why.empty()) why = platform_error_text();
+  platform_discard_file(temporary);
+  return why;
+}
 
 int make_archive_file(const ArchiverChoice& choice, const char* archive_path, const char* list_path) {
   const char* packer = choice.pk_mode ? choice.packer_name : "arc";
@@ -204,7 +230,13 @@ int make_archive_file(const ArchiverChoice& choice, const char* archive_path, co
                    platform_error_text().c_str());
   } else {
     status = run_packer(choice, archive_path, list_path, &folder);
-    if (status > 0) report_error("%s not made: %s %s", archive_path, packer, ending(status).c_str());
+    if (status > 0) {
+      // A packer says a full disk in words of its own: the tool tests the
+      // room itself, so that the line gives the system's reason.
+      std::string why = room_problem(archive_path, file_size(list_path));
+      report_error("%s not made: %s %s%s%s", archive_path, packer, ending(status).c_str(), why.empty() ? "" : ": ",
+                   why.c_str());
+    }
     FolderTake taken = status == 0 ? platform_take_from_folder(folder, name, archive_path) : FolderTake::kMoved;
     if (taken == FolderTake::kNotLeft) report_error("%s not made: %s left no archive %s", archive_path, packer, name);
     if (taken == FolderTake::kNotMoved) {

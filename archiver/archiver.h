@@ -65,7 +65,16 @@ int extract_file(const ArchiverChoice& choice, const char* archive_path, const c
 // with the permissions of a new file. A failed pack leaves the archive as
 // it was and writes one line that says why (report_error). Returns 0 when
 // the archive was made, else a non-zero status.
+//
+// When the packer failed and the list's size does not fit beside the
+// archive, the line ends with the system's reason, as in "NODELIST.A72 not
+// made: arc ended with exit code 1: No space left on device".
 int make_archive_file(const ArchiverChoice& choice, const char* archive_path, const char* list_path);
+
+// Tries to write |room| bytes into a hidden file beside |path|, which is
+// then removed. Returns an empty text when they fit, else the system's
+// reason why not.
+std::string room_problem(const char* path, unsigned long long room);
 
 // One argument of a program: a plain word, a DOS path, which the program
 // receives in the host's form, or the DOS path of a file to be read, which

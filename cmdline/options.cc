@@ -7,7 +7,7 @@ namespace {
 // The settings before any switch: every default written once.
 RunOptions defaults() {
   return RunOptions{
-      "", "", "", "", options.new_dir, "NODELIST.", "NODEDIFF.", 0, 0, 0, 0, 0, kArchiveLetter, kDefaultUnpacker,
+      "", "", "", "", options.new_dir, "NODELIST.", "NODEDIFF.", 0, 0, 0, 0, 0, 0, kArchiveLetter, kDefaultUnpacker,
       kDefaultPacker,
   };
 }

@@ -23,6 +23,7 @@ struct RunOptions {
   int16_t kill_extracted;  // 1: delete the files the run extracted
   int16_t clean_old;       // 1: delete every consumed old file and its archive
   int16_t bridge;          // 1: carry the chain of difference files across Fridays without one
+  int16_t plan;            // 1: only say what a run would find and do; touch nothing
   // The letter that marks a day's archive in place of the first character
   // of its extension: kArchiveLetter ("A"), with /ZIP kZipArchiveLetter.
   char archive_letter;

@@ -102,6 +102,10 @@ int16_t lookup_switch(const char* name, const SwitchEntry* table) {
 }
 
 bool apply_switch(const char* argument) {
+  if (strcmp(argument, kPlanWord) == 0) {
+    options.plan = 1;
+    return true;
+  }
   const char* value = nullptr;
   switch (parse_switch(argument, switch_table, &value)) {
     case kArchiveSwitch:

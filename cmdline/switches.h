@@ -49,11 +49,17 @@ int16_t parse_switch(const char* argument, const SwitchEntry* table, const char*
 // alone names no switch.
 int16_t lookup_switch(const char* name, const SwitchEntry* table);
 
+// The word that asks for a plan instead of a run (options.plan), taken
+// only as spelled here, anywhere among the switches: no shortened or
+// mistyped switch turns a run into a plan, and the usage screen stays as
+// it is.
+inline constexpr char kPlanWord[] = "--plan";
+
 // Parses |argument| against switch_table and applies it to options: flags,
 // path values through apply_path_spec, the /PK program names, and /ZIP
 // (the archive letter Z, pk_mode, and the companion as the unpacker and
 // the packer that /PK does not name, in either order; a value is ignored).
-// Returns
+// kPlanWord sets options.plan. Returns
 // true when the switch was applied, false for an argument that names no
 // switch; the caller then writes the usage screen and ends the run. Never
 // ends the process. |argument| must outlive the run: the /PK names may point

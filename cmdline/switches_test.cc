@@ -31,6 +31,7 @@ TEST(SwitchLookup, AbbreviationsSelectOneRow) {
       {"XY", kNoSwitch}, {"", kNoSwitch}, {"Z", kZipSwitch}, {"ZI", kZipSwitch},
       {"ZIP", kZipSwitch}, {"ZIPS", kNoSwitch}, {"ZAP", kNoSwitch}, {"old", kNoSwitch},
       {"OLX", kNoSwitch}, {"EX", kNoSwitch},
+      {"PLAN", kNoSwitch},
   };
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,6 +131,7 @@ std::string changed_settings() {
   flag("kill_extracted", options.kill_extracted);
   flag("clean_old", options.clean_old);
   flag("bridge", options.bridge);
+  flag("plan", options.plan);
   if (options.archive_letter != 'A') out += std::string("archive_letter=") + options.archive_letter + " ";
   text("unpacker_name", options.unpacker_name, "PKXARC");
   text("packer_name", options.packer_name, "PKARC");
@@ -161,6 +163,11 @@ TEST(SwitchApply, CommandLinesSetOptions) {
       {{"/O=C:\\A", "/OL=C:\\B"}, 2, "old_dir=C:\\B", ""},
       {{"/OLD=A=B"}, 1, "old_dir=A=B", ""},
       {{"/P"}, 1, "pk_mode=1", ""},
+      // The plan's word only as spelled.
+      {{"/BRIDGE", "--plan"}, 2, "bridge=1 plan=1", ""},
+      {{"--PLAN"}, 0, "", ""},
+      {{"/PLAN"}, 0, "", ""},
+      {{"--plan=x"}, 0, "", ""},
       {{"/X="}, 1, "pk_mode=1", ""},
       {{"/PK=MYX"}, 1, "pk_mode=1 unpacker_name=MYX", ""},
       {{"/PK=MYX,MYA"}, 1, "pk_mode=1 make_archive=1 unpacker_name=MYX packer_name=MYA", ""},

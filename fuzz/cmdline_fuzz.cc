@@ -101,7 +101,8 @@ void check_settings(const RunOptions& before) {
                               {before.make_archive, options.make_archive},
                               {before.kill_extracted, options.kill_extracted},
                               {before.clean_old, options.clean_old},
-                              {before.bridge, options.bridge}};
+                              {before.bridge, options.bridge},
+                              {before.plan, options.plan}};
   for (const auto& flag : flags) {
     if (!is_flag(flag[1]) || flag[1] < flag[0]) abort();
   }

@@ -137,6 +137,7 @@ def cmdline_seeds():
         "bridge": [b"/B", b"-bridge", b"/BRIDGE=", b"/Br", b"/K", b"/BRIDGES"],
         "bare": [b"/", b"-", b"/=X", b"FOO"],
         "zip": [b"/PK=MYX", b"/ZIP", b"-z=YES", b"/Zi", b"/PK=,MYA", b"/ZIPS"],
+        "plan": [b"--plan", b"/B", b"--PLAN", b"-plan", b"--plan=x"],
     }
     return {name: b"\x00".join(args) for name, args in vectors.items()}
 

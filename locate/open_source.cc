@@ -65,26 +65,6 @@ ArchiveFacts archive_facts(const char* archive) {
   return facts;
 }
 
-// Tries to write |room| bytes into a hidden file beside |path|, which is
-// then removed. Returns an empty text when they fit, else the system's
-// reason why not.
-std::string room_problem(const char* path, unsigned long long room) {
-  constexpr size_t kChunk = 64 * 1024;
-  static const char zeros[kChunk] = {};
-  std::string temporary;
-  FILE* stream = platform_create_temporary(path, &temporary);
-  if (stream == nullptr) return platform_error_text();
-  std::string why;
-  for (unsigned long long left = room; left > 0 && why.empty();) {
-    size_t part = left < kChunk ? static_cast<size_t>(left) : kChunk;
-    if (fwrite(zeros, 1, part, stream) != part || fflush(stream) != 0) why = platform_error_text();
-    left -= part;
-  }
-  if (fclose(stream) != 0 && why.empty()) why = platform_error_text();
-  platform_discard_file(temporary);
-  return why;
-}
-
 // The archive of the day's file that is on disk: the "A" archive, else the
 // ZIP archive of the same day ("Z" in its place). Empty when neither is.
 std::string archive_on_disk(const char* archive_path, char* other) {

@@ -13,6 +13,7 @@
 #include "dos/day_names.h"
 #include "dos/path.h"
 #include "engine/checksum.h"
+#include "engine/first_line.h"
 #include "engine/list_source.h"
 #include "engine/output_writer.h"
 #include "locate/open_source.h"
@@ -23,6 +24,7 @@
 #include "run/full_list.h"
 #include "run/help.h"
 #include "run/new_list_file.h"
+#include "run/plan.h"
 #include "run/weeks.h"
 
 namespace {
@@ -50,6 +52,9 @@ void write_banner() {
 void read_arguments(char** argv) {
   for (char** argument = argv + 1; *argument != nullptr; ++argument) {
     if (!apply_switch(*argument)) {
+      std::string shown;
+      escape_line(*argument, strlen(*argument), &shown);
+      report_error("%s is not a switch: see the usage below", shown.c_str());
       write_usage(error_stream());
       end_process(kUsage);
     }
@@ -269,6 +274,10 @@ int run_update(char** argv) {
   write_banner();
   reset_options();
   read_arguments(argv);
+  if (options.plan) {
+    write_plan();
+    return kSoundList;
+  }
   if (!lock_new_list_directory(options.new_dir)) {
     abort_run(kBusy, "Another run is busy in the new list's directory; try again later\n");
   }

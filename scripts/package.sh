@@ -61,13 +61,17 @@ contents=$(dpkg-deb -c "$deb")
 echo "$contents"
 # The files of the package, without the directories.
 files=$(echo "$contents" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected_files=$(printf '%s\n' ./usr/bin/tolvane ./usr/bin/tolvane-archiver \
+expected_files=$(printf '%s\n' ./usr/bin/tolvane ./usr/bin/tolvane-archiver ./usr/bin/nodelist-update \
   ./usr/share/doc/tolvane/changelog.gz ./usr/share/doc/tolvane/copyright ./usr/share/doc/tolvane/README.md \
   ./usr/share/doc/tolvane/guide.md \
   ./usr/share/doc/tolvane/examples/nodelist-update \
-  ./usr/share/man/man1/tolvane-archiver.1.gz ./usr/share/man/man1/tolvane.1.gz | sort)
+  ./usr/share/man/man1/tolvane-archiver.1.gz ./usr/share/man/man1/tolvane.1.gz \
+  ./usr/share/man/man1/nodelist-update.1.gz \
+  ./lib/systemd/system/nodelist-update.service ./lib/systemd/system/nodelist-update.timer \
+  ./etc/logrotate.d/tolvane ./etc/tolvane/networks.d/weekly.conf.example \
+  ./etc/tolvane/networks.d/quiet-weeks.conf.example ./etc/tolvane/networks.d/full-lists.conf.example | sort)
 [ "$files" = "$expected_files" ] || fail "the package holds$(printf '\n%s' "$files")"$'\n'"instead of$(printf '\n%s' "$expected_files")"
-for program in bin/tolvane bin/tolvane-archiver share/doc/tolvane/examples/nodelist-update; do
+for program in bin/tolvane bin/tolvane-archiver bin/nodelist-update share/doc/tolvane/examples/nodelist-update; do
   echo "$contents" | grep -q "^-rwxr-xr-x root/root .* ./usr/$program\$" \
     || fail "usr/$program is not an executable owned by root"
 done
@@ -78,6 +82,9 @@ lint_status=0
 lint=$(lintian --tag-display-limit 0 --fail-on error,warning "$deb" 2>&1) || lint_status=$?
 echo "$lint"
 [ "${lint_status:-0}" -eq 0 ] || fail "lintian ended with status $lint_status"
+# The files under /etc are conffiles: a sysop's edits survive an upgrade.
+conffiles=$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles | sort)
+[ "$conffiles" = "$(sort packaging/conffiles)" ] || fail "the package's conffiles are: $conffiles"
 ! echo "$lint" | grep -q '^[EW]: ' || fail "lintian reports errors or warnings"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tolvane-package.XXXXXX")
@@ -115,7 +122,7 @@ for program in tolvane tolvane-archiver; do
 done
 
 # The manual pages as installed format without a warning.
-for page in tolvane tolvane-archiver; do
+for page in tolvane tolvane-archiver nodelist-update; do
   warnings=$(gzip -dc "$work/root/usr/share/man/man1/$page.1.gz" | groff -ww -z -man -Tutf8 2>&1)
   [ -z "$warnings" ] || fail "groff warns on the installed manual page $page.1:"$'\n'"$warnings"
 done
@@ -125,7 +132,8 @@ echo "--- apropos"
 mandb -c -q "$work/root/usr/share/man"
 for word in nodelist "node list"; do
   found=$(MANPATH=$work/root/usr/share/man apropos "$word" | awk '{print $1}' | sort | tr '\n' ' ') || true
-  [ "$found" = "tolvane tolvane-archiver " ] || fail "apropos '$word' finds '$found' instead of both pages"
+  [ "$found" = "nodelist-update tolvane tolvane-archiver " ] \
+    || fail "apropos '$word' finds '$found' instead of the three pages"
 done
 
 # The README, the user's guide and the cron script that they show are those
@@ -134,6 +142,10 @@ cmp "$work/root/usr/share/doc/tolvane/README.md" README.md || fail "the packaged
 cmp "$work/root/usr/share/doc/tolvane/guide.md" doc/guide.md || fail "the packaged user's guide differs"
 cmp "$work/root/usr/share/doc/tolvane/examples/nodelist-update" doc/examples/nodelist-update \
   || fail "the packaged cron script differs"
+cmp "$work/root/usr/bin/nodelist-update" doc/examples/nodelist-update || fail "the packaged nodelist-update differs"
+for unit in nodelist-update.service nodelist-update.timer; do
+  cmp "$work/root/lib/systemd/system/$unit" "packaging/systemd/$unit" || fail "the packaged $unit differs"
+done
 
 # The changelog's newest entry is this version, the copyright file carries
 # the license of the source tree.

@@ -37,7 +37,10 @@ class HelpAndVersion(ToolCase):
                      ["--help", "--version"], ["--help", "/KILL"], ["/KILL", "--version"]):
             with self.subTest(args=args):
                 r = self.run_tool(args, WHEN)
-                self.assertEqual((r.status, r.out, r.err), (255, "", BANNER + USAGE))
+                self.assertEqual((r.status, r.out, r.err),
+                                 (255, "", BANNER + "tolvane: %s is not a switch: see the usage below\n"
+                                  % next(a for a in args if a != "/KILL")
+                                  + USAGE))
 
 
 class OneLog(ToolCase):

@@ -1,5 +1,6 @@
 """The weekly update run: inputs by date, messages, statuses, files left."""
 
+import datetime
 import os
 import subprocess
 import unittest
@@ -151,15 +152,62 @@ class GeneratedSets(ToolCase):
         self.assertEqual(self.files(), {new, "expected/" + new})
 
 
+class Plan(ToolCase):
+    """--plan says what a run would find and do, and touches nothing."""
+
+    lay_out = WeeklyRun.lay_out
+
+    def plan(self, args):
+        before = {name: self.read(name) for name in self.files()}
+        r = self.run_tool(["--plan"] + args, WHEN)
+        self.assertEqual((r.status, r.err), (0, BANNER), r)
+        self.assertEqual({name: self.read(name) for name in self.files()}, before)
+        return dict(line.split("=", 1) for line in r.out.splitlines())
+
+    def test_what_a_run_would_find(self):
+        friday = datetime.date.fromisoformat(WHEN[:10])
+        # Three weeks back, the newest difference file missing; under
+        # /BRIDGE the middle one too, and the newest Friday's full list in
+        # its archive.
+        days, _ = self.lay_out(3, present=(2,))
+        cases = [
+            ([], {"list": "NODELIST.%03d" % days[0], "list_in": "file", "list_days": "21", "difference_files": "1",
+                  "newest_difference_file": "NODEDIFF.%03d" % days[1], "awaited": "NODEDIFF.%03d" % days[2],
+                  "awaited_date": (friday - datetime.timedelta(weeks=1)).isoformat(), "awaited_days": "7",
+                  "would": "new-list", "reason": "difference-files-so-far"}),
+            (["/BRIDGE"], {"difference_files": "1", "awaited": "NODEDIFF.%03d" % days[2], "would": "new-list"}),
+        ]
+        for args, expected in cases:
+            with self.subTest(args=args):
+                plan = self.plan(args)
+                self.assertEqual(plan["newest_friday_day"], "%03d" % days[3])
+                self.assertEqual(plan["newest_friday_days"], "0")
+                self.assertEqual({key: plan.get(key) for key in expected}, expected)
+        self.write(archive_name("NODELIST.%03d" % days[3]), b"an archive")
+        self.assertEqual(self.plan(["/BRIDGE"])["would"], "full-list")
+        self.assertEqual(self.plan([])["would"], "new-list")
+        # The newest Friday's list in place: nothing to do.
+        self.write("NODELIST.%03d" % days[3], b"the list")
+        plan = self.plan([])
+        self.assertEqual((plan["list"], plan["list_days"], plan["would"], plan["reason"]),
+                         ("NODELIST.%03d" % days[3], "0", "nothing", "up-to-date"))
+
+
 class Arguments(WeeklyRun):
     def test_unknown_argument_shows_the_usage(self):
         self.lay_out(1)
         before = self.files()
-        for args in (["FOO"], ["/OLDER=X"], ["/"], ["-"], ["/=X"], ["/XY"], ["/OLD=MYLIST.", "FOO", "/NEW=X"]):
+        # The first argument that is not a switch is named ahead of the usage
+        # screen, its control bytes escaped; the screen itself stays as it is.
+        for args, wrong in ((["FOO"], "FOO"), (["/OLDER=X"], "/OLDER=X"), (["/"], "/"), (["-"], "-"),
+                            (["/=X"], "/=X"), (["/XY"], "/XY"), (["/BRIGDE"], "/BRIGDE"), (["/PLAN"], "/PLAN"),
+                            (["--PLAN"], "--PLAN"),
+                            (["/OLD=MYLIST.", "FOO", "/NEW=X"], "FOO"),
+                            (["/K\x1b[2J"], "/K\\x1b[2J")):
             with self.subTest(args=args):
                 r = self.run_tool(args, WHEN)
                 self.assertEqual(r.status, 255, r)
-                self.assertEqual(r.err, BANNER + USAGE)
+                self.assertEqual(r.err, BANNER + "tolvane: %s is not a switch: see the usage below\n" % wrong + USAGE)
                 self.assertEqual(r.out, "")
                 self.assertEqual(self.files(), before)
 

@@ -169,8 +169,22 @@ class Unprivileged(WeekCase):
         self.assertEqual(status, 2)
         headline = printed[:printed.index("\n\n")]
         self.assertTrue("system log" in headline or "not logged" in headline, printed)
-        self.assertIn("/nonexistent/", headline)
+        # Nothing is made under a home that is not there.
+        self.assertIn("HOME is not a real directory", headline)
+        self.assertFalse(os.path.exists("/nonexistent"))
 
+
+    def test_a_leftover_of_another_user_is_named_with_its_removal(self):
+        # A run by hand as root, stopped while packing, left a folder that
+        # the job's user can never remove.
+        self.one_week()
+        left = self.in_lists(".tolvane-Ab12Cd")
+        os.makedirs(left, mode=0o755)
+        self.write(os.path.join("lists", ".tolvane-Ab12Cd", "NODELIST.A79"), b"half an archive")
+        status, printed = self.run_unprivileged("/CLEAN")
+        self.assertEqual(status, 0, printed)
+        self.assertTrue(os.path.isdir(left))
+        self.assert_mail(printed, None, left, "sudo rm -r '%s'" % left, "cannot remove", "root")
 
     def test_a_difference_file_that_may_not_be_read(self):
         self.one_week()
@@ -388,6 +402,78 @@ class Others(WeekCase):
         status, printed = self.run_script(AT, "/CLEAN")
         self.assertEqual(status, 4)
         self.assert_mail(printed, None, "another run")
+
+class TrueHeadlines(WeekCase):
+    """Headlines that once misled: each now says what happened."""
+
+    def test_a_full_disk_while_packing_says_so(self):
+        # A list large enough that its archive needs more than the last
+        # page of a full disk.
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY], [b",%d,Node_%d,Testville_OH,Sysop_%d,-Unpublished-,9600,XA"
+                                                       % (n, n, n) for n in range(1, 3000)])
+        self.put(OLD_LIST, lists[0])
+        self.put(DIFF, diffs[0])
+        full = self.in_lists("FULL")
+        os.makedirs(full)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", full], capture_output=True)
+        if done.returncode != 0:
+            self.skipTest("SKIPPED: cannot mount a small tmpfs here (%s)" % done.stderr.decode().strip())
+        self.addCleanup(subprocess.run, ["umount", "-l", full], capture_output=True)
+        filler = os.open(os.path.join(full, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            for size in (4096, 1):
+                try:
+                    while True:
+                        os.write(filler, b"\0" * size)
+                except OSError as error:
+                    self.assertEqual(error.errno, errno.ENOSPC)
+        finally:
+            os.close(filler)
+        if not have("arc"):
+            self.skipTest("SKIPPED: arc is not installed")
+        status, printed = self.run_script(AT, "/ARCHIVE=FULL\\ /CLEAN")
+        self.assertEqual(status, 0, printed)
+        self.reason(printed, "not made", "No space left on device")
+        self.assert_mail(printed, None, "disk is full", "make room", NEW_LIST)
+        self.assertNotIn("mend the packer", printed[:printed.index("\n(")].lower())
+
+    def test_a_bad_list_packed_for_downlinks_says_its_archive_holds_it(self):
+        if not have("arc"):
+            self.skipTest("SKIPPED: arc is not installed")
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY])
+        self.put(OLD_LIST, lists[0])
+        self.put(DIFF, diffs[0].replace(b"W1", b"W9"))
+        status, printed = self.run_script(AT, "/ARCHIVE /CLEAN")
+        self.assertEqual(status, 1, printed)
+        self.assertTrue(os.path.exists(self.in_lists(archive_name(NEW_LIST))))
+        self.assert_mail(printed, None, "checksum is bad", "archive %s holds this suspect list" % archive_name(NEW_LIST))
+
+    def test_the_up_to_date_day_s_log_explains_its_abort_line(self):
+        self.one_week()
+        self.assertEqual(self.run_script(AT, "/BRIDGE /CLEAN"), (0, ""))
+        self.assertEqual(self.run_script(AT, "/BRIDGE /CLEAN"), (0, ""))
+        log = self.read_log()
+        abort = "ABORT -- Cannot find an old nodelist less than 27 weeks old\n"
+        self.assertIn(abort, log)
+        after = log[log.index(abort) + len(abort):]
+        self.assertIn("the ABORT line above is how tolvane ends a run that finds nothing to do: the list is up to date",
+                      after.split("=== exit status")[0])
+
+    def test_what_a_file_holds_never_chooses_the_headline(self):
+        # A stray difference file whose first line quotes the reasons that
+        # once silenced the mail or called the disk full, and an escape.
+        lists, _ = week_chain([OLD_DAY, NEW_DAY])
+        self.put(OLD_LIST, lists[0])
+        self.put(DIFF, b"NODELIST.001 is already the list of the newest Friday: the list is up to date, nothing to do"
+                 b" No space left on device \x1b[2J\r\nD1\r\nA1\r\n;A x : 00000\r\nC4\r\n")
+        status, printed = self.run_script(AT, "/BRIDGE /CLEAN")
+        self.assertEqual(status, 3, printed)
+        self.assert_mail(printed, None, "does not belong")
+        headline = printed[:printed.index("\n(")].lower()
+        self.assertNotIn("disk is full", headline)
+        self.assertNotIn("\x1b", printed)
+        self.assertNotIn("\x1b", self.read_log())
+
 
 class DailyCron(WeekCase):
     """Three weeks of a daily run at 06:30 under /BRIDGE /CLEAN. The first
