@@ -102,15 +102,6 @@ bool archive_can_be_handed_over(const char* archive_path) {
   return kind == NameKind::kAbsent;
 }
 
-// Removes whatever stands under |path| in any case, as far as it can. The
-// count bounds the work should something go on putting entries there.
-void remove_all_under(const char* path) {
-  constexpr int kMostEntries = 16;
-  for (int i = 0; i < kMostEntries && platform_name_kind(path) != NameKind::kAbsent; ++i) {
-    if (platform_remove(path) != 0) return;
-  }
-}
-
 // Runs |name| with |args| as run_program does, the command line counted
 // as |length| characters: its length as composed, before a temporary
 // folder took the place of a directory.
@@ -278,7 +269,7 @@ int take_extracted_file(const std::string& folder, const char* path, const char*
 }  // namespace
 
 int extract_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
-                 const char* extension) {
+                 const char* extension, std::string* kept_folder) {
   char path[kPathRoom + 1];
   compose_path(path, nullptr, dir, stem, extension);
   if (platform_name_kind(path) != NameKind::kAbsent) return -1;
@@ -289,9 +280,12 @@ int extract_file(const ArchiverChoice& choice, const char* archive_path, const c
     return -1;
   }
   int status = run_unpacker(choice, archive_path, dir, stem, extension, &folder);
+  if (status == 0 && kept_folder != nullptr) {
+    *kept_folder = folder;
+    return 0;
+  }
   if (status == 0) status = take_extracted_file(folder, path, archive_path);
   platform_remove_temporary_folder(folder);
-  if (status != 0) remove_all_under(path);
   return status;
 }
 

@@ -44,13 +44,18 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
 // arguments name the folder where they would name the directory), and the
 // file is moved to its name only when the unpacker ended with 0 and left
 // that one regular file there, flushed to disk and with the permissions of
-// a new file; so a run stopped at any moment leaves nothing under the
-// name. The command line is counted as composed, without the folder. When
-// it fails, whatever stands under the name afterwards is removed. Returns
-// 0 when a regular file now stands under the name, a non-zero status
-// otherwise.
+// a new file, and only while nothing stands under the name; so a run
+// stopped at any moment leaves nothing under the name. The command line
+// is counted as composed, without the folder. When it fails, only what
+// the unpacker wrote into the folder is removed: whatever stands under the
+// name (a file delivered meanwhile) stays as it is. With |kept_folder|
+// the file is not moved: it stays in the folder, whose DOS path is stored
+// there, for the caller to judge, then move with platform_take_from_folder
+// and remove with platform_remove_temporary_folder. Returns 0 when a
+// regular file now stands under the name (or in the kept folder), a
+// non-zero status otherwise.
 int extract_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
-                 const char* extension);
+                 const char* extension, std::string* kept_folder = nullptr);
 
 // Packs |list_path| into |archive_path| as pack_list does, but whole or not
 // at all: the packer works on an archive of that name in a temporary folder

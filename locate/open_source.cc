@@ -115,29 +115,37 @@ void report_not_extracted(const char* path, const char* archive_path, int status
 
 // Opens the exact name, extracting it from the day's archive first when
 // only the archive is there. |probe| is the probe pattern, which becomes the
-// archive's name. Returns false when the file cannot be had.
-bool open_plain_or_extracted(ListSource* source, const char* dir, const char* stem, char* probe) {
+// archive's name. A file that came under the name while the unpacker
+// failed is taken as it stands, as any plain file. With |kept_folder| an
+// extracted file is read where the unpacker left it, in the folder whose
+// path is stored there. Returns false when the file cannot be had (and
+// then no folder is kept).
+bool open_plain_or_extracted(ListSource* source, const char* dir, const char* stem, char* probe,
+                             std::string* kept_folder) {
   char name[kFileNameSize];
   if (!find_first_name(source->path, name)) {
     to_archive_name(probe, options.archive_letter);
-    int status = extract_file(chosen_archivers(), probe, dir, stem, extension_text);
-    if (status != 0) {
+    int status = extract_file(chosen_archivers(), probe, dir, stem, extension_text, kept_folder);
+    if (status != 0 && !find_first_name(source->path, name)) {
       report_not_extracted(source->path, probe, status);
       return false;
     }
-    source->extracted = 1;
+    source->extracted = status == 0 ? 1 : 0;
   }
-  source->stream = platform_open(source->path, "rb");
+  std::string read_from = source->path;
+  if (source->extracted && kept_folder != nullptr) read_from = *kept_folder + "\\" + last_component(source->path);
+  source->stream = platform_open(read_from.c_str(), "rb");
   if (source->stream == nullptr) {
     std::string reason = platform_error_text();  // before naming the file, which may set the error anew
-    report_failure("cannot read", platform_disk_name(source->path).c_str(), reason.c_str());
+    report_failure("cannot read", platform_disk_name(read_from.c_str()).c_str(), reason.c_str());
+    if (source->extracted && kept_folder != nullptr) platform_remove_temporary_folder(*kept_folder);
   }
   return source->stream != nullptr;
 }
 
 }  // namespace
 
-ListSource* open_source(const char* dir, SourceKind kind, int day) {
+ListSource* open_source(const char* dir, SourceKind kind, int day, std::string* kept_folder) {
   const char* stem = kind == kDifferenceFile ? options.diff_stem : options.list_stem;
   char probe[kPathSize];
   char name[kFileNameSize];
@@ -154,7 +162,7 @@ ListSource* open_source(const char* dir, SourceKind kind, int day) {
   }
   format_day_extension(extension_text, day);
   compose_path(source->path, nullptr, dir, stem, extension_text);
-  if (!open_plain_or_extracted(source, dir, stem, probe)) {
+  if (!open_plain_or_extracted(source, dir, stem, probe, kept_folder)) {
     free(source);
     return nullptr;
   }

@@ -3,6 +3,7 @@
 #define TOLVANE_LOCATE_OPEN_SOURCE_H_
 
 #include <cstdint>
+#include <string>
 
 #include "archiver/archiver.h"
 #include "engine/list_source.h"
@@ -29,8 +30,14 @@ ArchiverChoice chosen_archivers();
 // from its archive, or when a name would not fit in 64 characters. Prints
 // nothing when nothing fits the day's name or a name would not fit; when
 // the file or its archive is there but the file cannot be read or
-// extracted, writes one "tolvane: " line that says why (report_error).
-// Leaves the day text in extension_text.
-ListSource* open_source(const char* dir, SourceKind kind, int day);
+// extracted, writes one "tolvane: " line that says why (report_error). A
+// file that came under the name while its unpacker failed is opened as a
+// plain one. With |kept_folder| a file extracted from its archive does not
+// take its name: the record reads it in the tool's temporary folder, whose
+// DOS path is stored there, and the caller moves it to its name
+// (platform_take_from_folder) and removes the folder
+// (platform_remove_temporary_folder). Leaves the day text in
+// extension_text.
+ListSource* open_source(const char* dir, SourceKind kind, int day, std::string* kept_folder = nullptr);
 
 #endif  // TOLVANE_LOCATE_OPEN_SOURCE_H_

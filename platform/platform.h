@@ -105,8 +105,11 @@ int platform_replace(const char* from, const char* to);
 enum class DirectoryLock { kHeld, kBusy, kUnavailable };
 
 // The lock file of a directory, on every host: a name that no search of the
-// tool fits. It is made when missing and stays (empty) on POSIX hosts; on
-// Windows it is hidden and goes when the run ends.
+// tool fits. A run makes it, empty, only where nothing stands under that
+// name, and removes it as it ends only when it made it and it is still
+// that same empty file; a lock file it found there (an earlier run's, or
+// one holding data) is locked where it stands and left in place. On
+// Windows the file it makes is hidden.
 constexpr char kLockFileName[] = "TOLVANE.LCK";
 
 // Takes the host's exclusive lock of the lock file kLockFileName in the
@@ -118,7 +121,9 @@ constexpr char kLockFileName[] = "TOLVANE.LCK";
 // the directory (flock(1)) is not in the way. Returns kHeld when this
 // process holds it now, kBusy when another process holds it, kUnavailable
 // when the host cannot lock there (no such directory, no lock file can be
-// made, a file system without locks); then platform_error_text says why.
+// made, a file system without locks, or something that is not a regular
+// file stands under the name: a link, a pipe, a directory, each left as it
+// is); then platform_error_text says why.
 DirectoryLock platform_lock_directory(const char* dos_dir);
 
 // Which file a name or an open stream stands for: the same two values mean
@@ -145,6 +150,14 @@ void platform_report_oversized_writes();
 // file under two names counts too); false when they differ or either is
 // absent.
 bool platform_same_file(const char* dos_path_a, const char* dos_path_b);
+
+// True when the two DOS directory paths name one existing directory,
+// however each is spelled (relative or absolute, with or without a final
+// separator or a drive, "" for the current directory), by its identity on
+// disk; false when they differ or either is absent.
+inline bool platform_same_directory(const char* dos_dir_a, const char* dos_dir_b) {
+  return platform_same_file(dos_dir_a[0] == '\0' ? "." : dos_dir_a, dos_dir_b[0] == '\0' ? "." : dos_dir_b);
+}
 
 // The local-time fields that the release-day calendar reads.
 struct LocalTime {
@@ -207,23 +220,38 @@ long platform_read_child(PlatformChild* child, char* buffer, size_t size);
 // status as platform_run does.
 int platform_finish_reading(PlatformChild* child);
 
-// Temporary files and folders of the tool and the companion have hidden
-// names that begin with kTemporaryPrefix. Each is locked by the process
-// that writes it for as long as it is there; whoever makes a new one in a
-// directory first removes those there whose writer is gone (stopped by
-// SIGKILL, or by a power cut), never one that a live process holds.
+// What the tool and the companion remove, replace or rename is one rule,
+// kept by the functions below and by platform_lock_directory: only the
+// inputs a run is told to delete, and what the tool made itself, in this
+// run or an earlier one, proven by identity and never by its name alone.
+//
+// Everything the tool writes before it is whole lies in a temporary folder
+// of its own: a hidden folder named kTemporaryPrefix and a few letters or
+// digits (six on POSIX hosts, eight hexadecimal digits on Windows) that
+// holds the marker kFolderMarkerName, a file naming that very folder by
+// its identity. The process that made the folder holds it (locked, on
+// Windows open) for as long as it is there; whoever makes a new one in a
+// directory first removes those there whose maker is gone (stopped by
+// SIGKILL, or by a power cut): only folders of that name form whose marker
+// names them and that no live process holds, and in them only files,
+// links and the tool's own folders, never following a link. Any other
+// entry, whatever its name, is never touched.
 constexpr char kTemporaryPrefix[] = ".tolvane-";
+
+// The marker file inside each temporary folder of the tool's.
+constexpr char kFolderMarkerName[] = ".tolvane";
 
 // Removes from the directory |dos_dir| (empty: the current directory) the
 // temporaries whose writer is gone. A directory that cannot be listed is
 // left as it is.
 void platform_remove_abandoned_temporaries(const char* dos_dir);
 
-// Creates a new, empty file under a temporary name in the directory of
-// |dos_path|, exclusively (never an existing file, never through a link),
-// hidden from platform_find_first, with the permissions a new file gets.
-// Stores its host name into |temporary| for
-// platform_install_file or platform_discard_file, which also end its lock.
+// Creates a new, empty file for |dos_path| alone in a new temporary folder
+// in the directory of |dos_path|, exclusively (never an existing file,
+// never through a link), hidden from platform_find_first, with the
+// permissions a new file gets. Stores its host name into |temporary| for
+// platform_install_file or platform_discard_file, which also remove the
+// folder and end its hold.
 // Returns the stream for writing, owned by the caller, or null when it
 // cannot be created.
 FILE* platform_create_temporary(const char* dos_path, std::string* temporary);
@@ -253,7 +281,7 @@ bool platform_create_temporary_folder(const char* dos_path, std::string* folder)
 enum class FolderTake { kMoved, kNotLeft, kNotMoved };
 
 // Moves the one file of the temporary folder |folder| out of it, when the
-// folder holds exactly one entry, a regular file whose name is |name|
+// folder holds, besides its marker, exactly one entry, a regular file whose name is |name|
 // ignoring case: the file gets the permissions a new file gets, is flushed
 // to disk, and takes, with |dos_target| null, its own name beside the
 // folder, only where nothing stands under that name; else the name

@@ -301,8 +301,10 @@ TEST_F(PlatformTemporary, HiddenUntilInstalledOverWhatHadTheName) {
   std::string temporary;
   std::FILE* out = platform_create_temporary("OUT\\NODEDIFF.079", &temporary);
   ASSERT_NE(out, nullptr);
-  std::string hidden = fs::path(temporary).filename().string();
-  EXPECT_TRUE(fs::is_regular_file("out/" + hidden)) << temporary;
+  // The file lies alone in a hidden folder of the tool's beside its name.
+  std::string hidden = fs::path(temporary).parent_path().filename().string();
+  EXPECT_EQ(hidden.rfind(kTemporaryPrefix, 0), 0u) << temporary;
+  EXPECT_TRUE(fs::is_regular_file(temporary)) << temporary;
   EXPECT_GE(std::fputs("new list", out), 0);
   EXPECT_EQ(std::fclose(out), 0);
   char name[13];
@@ -340,13 +342,16 @@ TEST_F(PlatformTemporary, FailedInstallOrDiscardLeavesNothing) {
   EXPECT_EQ(names_in("."), std::vector<std::string>{"NODEDIFF.079"});
 }
 
-// What a stopped writer left goes when the next temporary is made beside
-// it; a folder gives up its one file only, and never over a taken name
-// unless told to replace it.
-TEST_F(PlatformTemporary, FolderGivesUpItsOneFileAndLeftoversGo) {
+// A folder gives up its one file only, and never over a taken name unless
+// told to replace it; entries of the temporaries' name form that are not
+// the tool's own folders stay.
+TEST_F(PlatformTemporary, FolderGivesUpItsOneFileAndOthersStay) {
   fs::create_directories("box/.tolvane-left01");
-  write_file("box/.tolvane-left01/NODEDIFF.079", "half");
-  write_file("box/.tolvane-left02", "half");
+  write_file("box/.tolvane-left01/NODEDIFF.079", "a sysop's own folder");
+  write_file("box/.tolvane-left02", "a sysop's own file");
+  // The name form of the Windows host's folders, without the marker.
+  fs::create_directories("box/.tolvane-0000ABCD");
+  write_file("box/.tolvane-0000ABCD/NODEDIFF.079", "no marker");
   struct Row {
     const char* made;     // what the folder holds, "" for nothing
     bool second;          // a second entry beside it
@@ -377,7 +382,10 @@ TEST_F(PlatformTemporary, FolderGivesUpItsOneFileAndLeftoversGo) {
     bool moved = row.result == FolderTake::kMoved;
     EXPECT_EQ(read_file("box/NODEDIFF.079") == "whole", moved);
     std::vector<std::string> names = names_in("box");
-    EXPECT_EQ(names.size(), row.taken || moved ? 1u : 0u);
+    EXPECT_EQ(names.size(), row.taken || moved ? 4u : 3u);
+    EXPECT_EQ(read_file("box/.tolvane-0000ABCD/NODEDIFF.079"), "no marker");
+    EXPECT_EQ(read_file("box/.tolvane-left01/NODEDIFF.079"), "a sysop's own folder");
+    EXPECT_EQ(read_file("box/.tolvane-left02"), "a sysop's own file");
   }
 }
 

@@ -335,19 +335,35 @@ std::string in_directory(const char* dos_dir, const char* name) {
   return dir + name;
 }
 
-// Opens the existing or new regular file |path| to lock it: for reading and
-// writing where allowed (network file systems lock only such files), else
-// for reading. Never through a link; not inherited. Returns the descriptor
-// or -1.
-int open_for_lock(const char* path, int create) {
+// How often the lock file is opened anew when the one opened was removed,
+// or made, by another run in between.
+constexpr int kLockTries = 8;
+
+// Opens the regular file |path| to lock it: for reading and writing where
+// allowed (network file systems lock only such files), else for reading.
+// What stands there is opened where it stands; only when nothing does is
+// the file made, exclusively, and then |created| is set. Never through a
+// link; a pipe, a directory or a device is refused (EISDIR for a
+// directory, EINVAL for the rest) and left as it is. Not inherited.
+// Returns the descriptor or -1.
+int open_lock_file(const char* path, bool* created) {
   constexpr int kFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  int fd = open(path, O_RDWR | create | kFlags, kNewFileMode);
-  if (fd < 0 && errno == EACCES) fd = open(path, O_RDONLY | kFlags);
+  int fd = -1;
+  for (int attempt = 0; attempt < kLockTries && fd < 0; ++attempt) {
+    *created = false;
+    fd = open(path, O_RDWR | kFlags);
+    if (fd < 0 && errno == EACCES) fd = open(path, O_RDONLY | kFlags);
+    if (fd >= 0 || errno != ENOENT) break;
+    fd = open(path, O_RDWR | O_CREAT | O_EXCL | kFlags, kNewFileMode);
+    *created = fd >= 0;
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int reason = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     close(fd);
-    errno = EISDIR;
+    errno = reason;
     return -1;
   }
   return fd;
@@ -366,21 +382,22 @@ int lock_now(int fd) {
 
 namespace {
 
-// How often the lock file is opened anew when the one locked was removed
-// by the run that held it before.
-constexpr int kLockTries = 8;
-
-// The lock file this process holds, and its name.
+// The lock file this process holds, its name, and whether this process
+// made it.
 int held_lock = -1;
 std::string held_lock_path;
+bool held_lock_created = false;
 
 bool names_file(int fd, const std::string& path);
+bool is_own_empty_file(int fd, const std::string& path);
 
-// Removes the lock file while it is still held, then lets it go; a run that
-// opened it meanwhile finds it gone from its name and makes a new one.
+// Removes the lock file while it is still held, when this process made it
+// and it is still that empty file, then lets it go; a run that opened it
+// meanwhile finds it gone from its name and makes a new one. A lock file
+// this process found is left where it stands.
 void release_lock() {
   if (held_lock < 0) return;
-  if (names_file(held_lock, held_lock_path)) unlink(held_lock_path.c_str());
+  if (held_lock_created && is_own_empty_file(held_lock, held_lock_path)) unlink(held_lock_path.c_str());
   close(held_lock);
   held_lock = -1;
 }
@@ -388,12 +405,12 @@ void release_lock() {
 }  // namespace
 
 // The descriptor stays open (and the lock held) until the process ends; it
-// is closed in the programs the process runs. The file goes on the way
-// out; one left by a run that was killed is taken over by the next run.
+// is closed in the programs the process runs.
 DirectoryLock platform_lock_directory(const char* dos_dir) {
   std::string path = in_directory(dos_dir, kLockFileName);
   for (int attempt = 0; attempt < kLockTries; ++attempt) {
-    int fd = open_for_lock(path.c_str(), O_CREAT);
+    bool created = false;
+    int fd = open_lock_file(path.c_str(), &created);
     if (fd < 0) return DirectoryLock::kUnavailable;
     int error = lock_now(fd);
     if (error != 0) {
@@ -409,6 +426,7 @@ DirectoryLock platform_lock_directory(const char* dos_dir) {
     if (held_lock_path.empty()) atexit(release_lock);
     held_lock = fd;
     held_lock_path = path;
+    held_lock_created = created;
     return DirectoryLock::kHeld;
   }
   errno = EAGAIN;
@@ -423,6 +441,13 @@ bool names_file(int fd, const std::string& path) {
   struct stat named;
   return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
          opened.st_ino == named.st_ino;
+}
+
+// True when |fd| is still what the name |path| stands for and still empty:
+// a file this process made and wrote nothing into.
+bool is_own_empty_file(int fd, const std::string& path) {
+  struct stat opened;
+  return names_file(fd, path) && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0;
 }
 
 }  // namespace
@@ -469,8 +494,11 @@ void platform_report_oversized_writes() {
 bool platform_same_file(const char* dos_path_a, const char* dos_path_b) {
   struct stat a;
   struct stat b;
-  if (stat(host_path(dos_path_a).c_str(), &a) != 0) return false;
-  if (stat(host_path(dos_path_b).c_str(), &b) != 0) return false;
+  // A path of a drive alone ("C:") is the current directory.
+  std::string host_a = host_path(dos_path_a);
+  std::string host_b = host_path(dos_path_b);
+  if (stat(host_a.empty() ? "." : host_a.c_str(), &a) != 0) return false;
+  if (stat(host_b.empty() ? "." : host_b.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -645,24 +673,29 @@ int platform_finish_reading(PlatformChild* child) {
 
 namespace {
 
-// A temporary's name: the prefix, and six characters that make it unique.
+// A temporary folder's name: the prefix, and six characters that make it
+// unique (as mkdtemp draws them: letters and digits).
 const std::string kTemporaryName = std::string(kTemporaryPrefix) + "XXXXXX";
+constexpr size_t kUniqueLength = 6;
 // How often a temporary name is drawn anew when the one drawn was taken
-// away (by another process clearing leftovers) before it was locked.
+// away before it was locked.
 constexpr int kTemporaryTries = 8;
-// How deep the clearing of a temporary folder goes: the folder, and the
-// companion's temporary inside it.
+// How deep temporary folders nest: the tool's, and the companion's inside it.
 constexpr int kFolderDepth = 2;
 // How many temporary files one process writes at a time.
 constexpr int kHeldFilesMax = 4;
+// The most bytes a marker's text takes.
+constexpr size_t kMarkerRoom = 128;
 
 // The temporary files this process writes, read by the signal handler:
-// their names, and a second descriptor of each that holds its lock until
-// it is installed or discarded.
+// each lies alone in a temporary folder of its own, whose locked
+// descriptor is held until the file is installed or discarded.
 struct HeldFile {
   volatile sig_atomic_t used;
-  int lock;
-  char name[PATH_MAX];
+  int folder_fd;
+  char file[PATH_MAX];
+  char marker[PATH_MAX];
+  char folder[PATH_MAX];
 };
 HeldFile held_files[kHeldFilesMax];
 
@@ -679,9 +712,58 @@ bool is_temporary_name(const char* name) {
   return std::strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0;
 }
 
-// Takes the lock of a new temporary |fd| named |path|. Returns false when
-// it was taken away before it could be locked (then another name is
-// drawn); true when it is locked, or when the file system has no locks.
+// True when |name| has the whole form of a temporary folder's name: the
+// prefix and six letters or digits.
+bool has_temporary_form(const char* name) {
+  constexpr size_t kPrefixLength = sizeof kTemporaryPrefix - 1;
+  if (!is_temporary_name(name) || std::strlen(name) != kPrefixLength + kUniqueLength) return false;
+  for (const char* p = name + kPrefixLength; *p != '\0'; ++p) {
+    bool letter_or_digit = (*p >= '0' && *p <= '9') || (*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z');
+    if (!letter_or_digit) return false;
+  }
+  return true;
+}
+
+// The marker's text for the folder whose identity |st| holds: the folder
+// proves to be the tool's only while the marker in it names it.
+std::string marker_text(const struct stat& st) {
+  return "tolvane temporary folder " + std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+         std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n";
+}
+
+// Writes the marker into the new folder open as |dirfd|.
+bool write_marker(int dirfd) {
+  struct stat st;
+  if (fstat(dirfd, &st) != 0) return false;
+  std::string text = marker_text(st);
+  int fd = openat(dirfd, kFolderMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+  if (fd < 0) return false;
+  bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  int reason = errno;
+  close(fd);
+  errno = reason;
+  return written;
+}
+
+// True when the folder open as |dirfd| holds a marker, a regular file,
+// that names this very folder.
+bool has_own_marker(int dirfd) {
+  struct stat folder;
+  if (fstat(dirfd, &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
+  int fd = openat(dirfd, kFolderMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat marker;
+  char text[kMarkerRoom];
+  ssize_t got = fstat(fd, &marker) == 0 && S_ISREG(marker.st_mode) ? read(fd, text, sizeof text) : -1;
+  close(fd);
+  std::string expected = marker_text(folder);
+  return got == static_cast<ssize_t>(expected.size()) && std::memcmp(text, expected.data(), expected.size()) == 0;
+}
+
+// Takes the lock of a new temporary folder |fd| named |path|. Returns
+// false when it was taken away before it could be locked (then another
+// name is drawn); true when it is locked, or when the file system has no
+// locks.
 bool hold_new_temporary(int fd, const std::string& path) {
   int error = lock_now(fd);
   if (error == EWOULDBLOCK) return false;
@@ -709,7 +791,8 @@ std::vector<std::string> entries_of(int dirfd, bool temporaries_only) {
 }
 
 // Removes everything in the directory open as |dirfd|, folders down to
-// |depth| levels; links are removed themselves, never followed.
+// |depth| levels; links are removed themselves, never followed. Only for a
+// folder this process made and holds.
 void remove_contents(int dirfd, int depth) {
   for (const std::string& name : entries_of(dirfd, false)) {
     if (unlinkat(dirfd, name.c_str(), 0) == 0 || depth == 0) continue;
@@ -721,35 +804,79 @@ void remove_contents(int dirfd, int depth) {
   }
 }
 
-// Removes the temporary |path| (a file or a folder) when no live process
-// holds it: its writer was stopped before it could remove it.
-void remove_if_abandoned(const std::string& path) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return;
-  int fd = -1;
-  if (S_ISDIR(st.st_mode)) fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (S_ISREG(st.st_mode)) fd = open_for_lock(path.c_str(), 0);
-  if (fd < 0) return;
-  if (lock_now(fd) == 0 && names_file(fd, path)) {
-    if (S_ISDIR(st.st_mode)) {
-      remove_contents(fd, kFolderDepth);
-      rmdir(path.c_str());
-    } else {
-      unlink(path.c_str());
-    }
+bool remove_abandoned_folder(int dirfd, const char* name, int depth);
+
+// Removes from the folder open as |dirfd|, proven the tool's, what the
+// tool put there: every entry that is not a folder (files, links, pipes,
+// never followed), and the tool's own folders in it down to |depth|
+// levels. The marker goes last, and only when nothing else is left, so
+// that a folder still holding something of another's stays proven.
+// Returns true when the folder is empty now.
+bool clear_own_folder(int dirfd, int depth) {
+  bool emptied = true;
+  for (const std::string& name : entries_of(dirfd, false)) {
+    if (name == kFolderMarkerName) continue;
+    struct stat st;
+    if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    bool gone = S_ISDIR(st.st_mode) ? remove_abandoned_folder(dirfd, name.c_str(), depth - 1)
+                                    : unlinkat(dirfd, name.c_str(), 0) == 0;
+    emptied = emptied && gone;
   }
+  return emptied && (unlinkat(dirfd, kFolderMarkerName, 0) == 0 || errno == ENOENT);
+}
+
+// Removes the folder |name| of the directory open as |dirfd| when it
+// proves to be a temporary folder of the tool's whose writer is gone: the
+// name form, a marker that names it, and a lock that can be taken. Then
+// only what the tool put there goes (clear_own_folder). Returns true when
+// the folder is gone.
+bool remove_abandoned_folder(int dirfd, const char* name, int depth) {
+  if (depth < 0 || !has_temporary_form(name)) return false;
+  int fd = openat(dirfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = lock_now(fd) == 0 && has_own_marker(fd) && clear_own_folder(fd, depth) &&
+                 unlinkat(dirfd, name, AT_REMOVEDIR) == 0;
   close(fd);
+  return removed;
 }
 
 // Clears the directory |dir| (a host directory ending with "/", or empty
-// for the current one) of the temporaries whose writer is gone. A directory
-// that cannot be listed is left as it is.
+// for the current one) of the temporary folders whose writer is gone. A
+// directory that cannot be listed is left as it is; so is every entry that
+// does not prove to be the tool's.
 void remove_abandoned_temporaries(const std::string& dir) {
   int dirfd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) return;
-  std::vector<std::string> names = entries_of(dirfd, true);
+  for (const std::string& name : entries_of(dirfd, true)) remove_abandoned_folder(dirfd, name.c_str(), kFolderDepth);
   close(dirfd);
-  for (const std::string& name : names) remove_if_abandoned(dir + name);
+}
+
+// Makes, locks and marks a new temporary folder in the host directory
+// |dir| and stores its host path into |path|. Returns its descriptor,
+// which holds the lock, or -1.
+int new_temporary_folder(const std::string& dir, std::string* path) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    std::string name = dir + kTemporaryName;
+    if (mkdtemp(&name[0]) == nullptr) return -1;
+    int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!hold_new_temporary(fd, name)) {
+      close(fd);
+      continue;
+    }
+    if (!write_marker(fd)) {
+      int reason = errno;
+      remove_contents(fd, 0);
+      rmdir(name.c_str());
+      close(fd);
+      errno = reason;
+      return -1;
+    }
+    *path = name;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 int free_held_file() {
@@ -759,33 +886,30 @@ int free_held_file() {
   return -1;
 }
 
-// Ends the hold on the temporary file |name|: its lock goes.
+// Ends the hold on the temporary file |name|: its folder (with nothing but
+// the marker left in it) goes, and with it the lock.
 void release_held_file(const std::string& name) {
   for (HeldFile& held : held_files) {
-    if (held.used && name == held.name) {
-      held.used = 0;
-      close(held.lock);
-    }
+    if (!held.used || name != held.file) continue;
+    held.used = 0;
+    unlink(held.marker);
+    rmdir(held.folder);
+    close(held.folder_fd);
   }
 }
 
-// Creates and locks a new temporary file in |dir|; stores its name into
-// |name|. Returns its descriptor, or -1.
-int new_temporary_file(const std::string& dir, std::string* name) {
-  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    *name = dir + kTemporaryName;
-    int fd = mkostemp(&(*name)[0], O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (hold_new_temporary(fd, *name)) return fd;
-    close(fd);
-  }
-  errno = EEXIST;
-  return -1;
+bool copy_path(char* into, const std::string& path) {
+  if (path.size() >= PATH_MAX) return false;
+  std::memcpy(into, path.c_str(), path.size() + 1);
+  return true;
 }
 
 void remove_temporaries_and_end(int signal_number) {
   for (HeldFile& held : held_files) {
-    if (held.used) unlink(held.name);
+    if (!held.used) continue;
+    unlink(held.file);
+    unlink(held.marker);
+    rmdir(held.folder);
   }
   // The handler was reset on entry: the signal now ends the process.
   raise(signal_number);
@@ -800,33 +924,39 @@ void platform_remove_abandoned_temporaries(const char* dos_dir) {
 }
 
 FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
-  std::string dir = directory_of(host_path(dos_path));
+  std::string host = host_path(dos_path);
+  std::string dir = directory_of(host);
   remove_abandoned_temporaries(dir);
   int slot = free_held_file();
-  std::string name;
-  int fd = slot < 0 ? -1 : new_temporary_file(dir, &name);
-  if (fd < 0 || name.size() >= sizeof held_files[slot].name) {
-    if (fd >= 0) {
-      unlink(name.c_str());
-      close(fd);
-    }
+  if (slot < 0) {
+    errno = EMFILE;
     return nullptr;
   }
-  int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  FILE* stream = (lock >= 0 && fchmod(fd, new_file_mode()) == 0) ? fdopen(fd, "wb") : nullptr;
+  std::string folder;
+  int folder_fd = new_temporary_folder(dir, &folder);
+  if (folder_fd < 0) return nullptr;
+  HeldFile& held = held_files[slot];
+  std::string file = folder + "/" + host.substr(dir.size());
+  FILE* stream = nullptr;
+  if (copy_path(held.file, file) && copy_path(held.marker, folder + "/" + kFolderMarkerName) &&
+      copy_path(held.folder, folder)) {
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+    stream = fd < 0 ? nullptr : fdopen(fd, "wb");
+    if (stream == nullptr && fd >= 0) close(fd);
+  } else {
+    errno = ENAMETOOLONG;
+  }
   if (stream == nullptr) {
     int reason = errno;
-    if (lock >= 0) close(lock);
-    close(fd);
-    unlink(name.c_str());
+    remove_contents(folder_fd, 0);
+    rmdir(folder.c_str());
+    close(folder_fd);
     errno = reason;
     return nullptr;
   }
-  HeldFile& held = held_files[slot];
-  std::memcpy(held.name, name.c_str(), name.size() + 1);
-  held.lock = lock;
+  held.folder_fd = folder_fd;
   held.used = 1;
-  *temporary = name;
+  *temporary = file;
   return stream;
 }
 
@@ -862,21 +992,12 @@ void platform_remove_temporaries_on_signals() {
 bool platform_create_temporary_folder(const char* dos_path, std::string* folder) {
   std::string dir = directory_of(host_path(dos_path));
   remove_abandoned_temporaries(dir);
-  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    std::string name = dir + kTemporaryName;
-    if (mkdtemp(&name[0]) == nullptr) return false;
-    int fd = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    if (!hold_new_temporary(fd, name)) {
-      close(fd);
-      continue;
-    }
-    held_folders.emplace_back(name, fd);
-    *folder = std::string(dos_path, name_part(dos_path)) + name.substr(dir.size());
-    return true;
-  }
-  errno = EEXIST;
-  return false;
+  std::string name;
+  int fd = new_temporary_folder(dir, &name);
+  if (fd < 0) return false;
+  held_folders.emplace_back(name, fd);
+  *folder = std::string(dos_path, name_part(dos_path)) + name.substr(dir.size());
+  return true;
 }
 
 namespace {
@@ -911,7 +1032,10 @@ FolderTake platform_take_from_folder(const std::string& folder, const char* name
   std::string host = host_path(folder.c_str());
   int dirfd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dirfd < 0) return FolderTake::kNotLeft;
-  std::vector<std::string> entries = entries_of(dirfd, false);
+  std::vector<std::string> entries;
+  for (const std::string& entry : entries_of(dirfd, false)) {
+    if (entry != kFolderMarkerName) entries.push_back(entry);
+  }
   struct stat st;
   if (entries.size() != 1 || !equal_ignoring_case(entries[0].c_str(), name) ||
       fstatat(dirfd, entries[0].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {

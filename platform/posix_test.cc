@@ -469,7 +469,7 @@ TEST_F(PosixChild, InstallReplacesALinkWithAFileOthersMayRead) {
   std::string temporary;
   std::FILE* out = platform_create_temporary("OUT\\NODEDIFF.079", &temporary);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(fs::path(temporary).parent_path(), fs::path("out"));
+  EXPECT_EQ(fs::path(temporary).parent_path().parent_path(), fs::path("out"));
   EXPECT_GE(std::fputs("new list", out), 0);
   EXPECT_EQ(std::fclose(out), 0);
   ASSERT_TRUE(platform_install_file(temporary, "OUT\\NODEDIFF.079"));
@@ -497,32 +497,70 @@ int hold(const std::string& path, int flags) {
   return fd;
 }
 
-TEST_F(PosixTemporaries, OnlyWhatNoLiveWriterHoldsIsRemoved) {
-  fs::create_directories("lists/.tolvane-dead01");
-  write_file("lists/.tolvane-dead01/NODEDIFF.079", "half");
-  write_file("lists/.tolvane-dead02", "half");
-  fs::create_directories("lists/.tolvane-live01");
-  write_file("lists/.tolvane-live02", "being written");
-  write_file("lists/.other", "not ours");
-  int live_folder = hold("lists/.tolvane-live01", O_RDONLY | O_DIRECTORY);
-  int live_file = hold("lists/.tolvane-live02", O_RDWR);
-  ASSERT_GE(live_folder, 0);
-  ASSERT_GE(live_file, 0);
+// Leaves in |dos_dir| a temporary folder as a process stopped by SIGKILL
+// leaves it: made by the platform, a half-written file in it, its maker
+// gone. Returns the folder's host path.
+std::string abandoned_folder(const char* dos_dir) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string folder;
+    if (!platform_create_temporary_folder((std::string(dos_dir) + "\\NODEDIFF.079").c_str(), &folder)) _exit(3);
+    char made[kHostPathSize];
+    platform_host_path(folder.c_str(), made);
+    write_file(std::string(made) + "/NODEDIFF.079", "half");
+    write_file("abandoned", made);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? read_file("abandoned") : std::string();
+}
+
+// Only the tool's own folders whose maker is gone are removed: proven by
+// the name form, the marker that names the folder, and a lock that can be
+// taken; in them only what the tool put there. A sysop's entries of any
+// name, a folder a live process holds, and a folder with a copied marker
+// all stay.
+TEST_F(PosixTemporaries, OnlyTheToolsFoldersWhoseMakerIsGoneAreRemoved) {
+  fs::create_directories("lists/.tolvane-backup/old/deeper");
+  write_file("lists/.tolvane-backup/old/deeper/NODELIST.072", "a sysop's backup");
+  write_file("lists/.tolvane-notes", "a sysop's notes");
+  ASSERT_EQ(symlink("/etc/hostname", "lists/.tolvane-rc"), 0);
+  fs::create_directories("lists/.tolvane-abc123");
+  write_file("lists/.tolvane-abc123/NODEDIFF.079", "no marker");
+  std::string dead = abandoned_folder("LISTS");
+  ASSERT_FALSE(dead.empty());
+  std::string kept = abandoned_folder("LISTS");
+  ASSERT_FALSE(kept.empty());
+  fs::create_directories(kept + "/a sysop's");
+  std::string copied = abandoned_folder("LISTS");
+  ASSERT_FALSE(copied.empty());
+  fs::create_directories("lists/.tolvane-xyz789");
+  fs::copy_file(copied + "/" + kFolderMarkerName, std::string("lists/.tolvane-xyz789/") + kFolderMarkerName);
+  std::string live = abandoned_folder("LISTS");
+  int live_fd = hold(live, O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(live_fd, 0);
+
+  platform_remove_abandoned_temporaries("LISTS");
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_FALSE(fs::exists(copied));
+  EXPECT_TRUE(fs::exists(kept + "/a sysop's"));
+  EXPECT_TRUE(fs::exists(std::string(kept) + "/" + kFolderMarkerName));
+  EXPECT_TRUE(fs::exists(live + "/NODEDIFF.079"));
+  EXPECT_EQ(read_file("lists/.tolvane-backup/old/deeper/NODELIST.072"), "a sysop's backup");
+  EXPECT_EQ(read_file("lists/.tolvane-notes"), "a sysop's notes");
+  EXPECT_TRUE(fs::is_symlink("lists/.tolvane-rc"));
+  EXPECT_EQ(read_file("lists/.tolvane-abc123/NODEDIFF.079"), "no marker");
+  EXPECT_TRUE(fs::exists(std::string("lists/.tolvane-xyz789/") + kFolderMarkerName));
+
+  // Our own folder is held too: another process finds it taken.
   std::string folder;
   ASSERT_TRUE(platform_create_temporary_folder("LISTS\\NODEDIFF.079", &folder));
   EXPECT_EQ(folder.rfind("LISTS\\.tolvane-", 0), 0u) << folder;
-  EXPECT_FALSE(fs::exists("lists/.tolvane-dead01"));
-  EXPECT_FALSE(fs::exists("lists/.tolvane-dead02"));
-  EXPECT_TRUE(fs::exists("lists/.tolvane-live01"));
-  EXPECT_TRUE(fs::exists("lists/.tolvane-live02"));
-  EXPECT_TRUE(fs::exists("lists/.other"));
-  // Our own folder is held too: another process finds it taken.
   EXPECT_LT(hold(host(folder), O_RDONLY | O_DIRECTORY), 0);
-  close(live_folder);
-  close(live_file);
+  close(live_fd);
   platform_remove_abandoned_temporaries("LISTS");
-  EXPECT_FALSE(fs::exists("lists/.tolvane-live01"));
-  EXPECT_FALSE(fs::exists("lists/.tolvane-live02"));
+  EXPECT_FALSE(fs::exists(live));
   EXPECT_TRUE(fs::exists(host(folder)));
   platform_remove_temporary_folder(folder);
   EXPECT_FALSE(fs::exists(host(folder)));
@@ -611,6 +649,70 @@ TEST_F(PosixTemporaries, SignalRemovesTheTemporaryThenEnds) {
   std::string temporary = read_file("made");
   EXPECT_EQ(temporary.rfind(".tolvane-", 0), 0u) << temporary;
   EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_FALSE(fs::exists(fs::path(temporary).parent_path()));
+}
+
+}  // namespace
+
+namespace {
+
+using PosixLockFile = PosixTest;
+
+// The lock file goes at the end only when this run made it and it is
+// still that empty file; what stood under the name before is locked where
+// it stands and kept, or, when it is not a regular file, never followed
+// and left as it is.
+TEST_F(PosixLockFile, RemovesOnlyTheLockFileItMade) {
+  struct Row {
+    const char* what;
+    DirectoryLock result;
+    bool there_after;
+  } rows[] = {
+      {"absent", DirectoryLock::kHeld, false},
+      {"data", DirectoryLock::kHeld, true},
+      {"empty", DirectoryLock::kHeld, true},
+      {"link", DirectoryLock::kUnavailable, true},
+      {"pipe", DirectoryLock::kUnavailable, true},
+      {"directory", DirectoryLock::kUnavailable, true},
+  };
+  write_file("target", "pointed to");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all("box");
+    fs::create_directories("box");
+    std::string what = row.what;
+    if (what == "data") write_file("box/TOLVANE.LCK", "a sysop's data");
+    if (what == "empty") write_file("box/TOLVANE.LCK", "");
+    if (what == "link") {
+      ASSERT_EQ(symlink((dir_ + "/target").c_str(), "box/TOLVANE.LCK"), 0);
+    }
+    if (what == "pipe") {
+      ASSERT_EQ(mkfifo("box/TOLVANE.LCK", 0600), 0);
+    }
+    if (what == "directory") fs::create_directories("box/TOLVANE.LCK");
+    std::fflush(stdout);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) exit(static_cast<int>(platform_lock_directory("BOX")));  // exit, so that the lock is let go
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(row.result));
+    EXPECT_EQ(fs::exists(fs::symlink_status("box/TOLVANE.LCK")), row.there_after);
+    if (what == "data") {
+      EXPECT_EQ(read_file("box/TOLVANE.LCK"), "a sysop's data");
+    }
+    if (what == "link") {
+      EXPECT_TRUE(fs::is_symlink("box/TOLVANE.LCK"));
+    }
+    if (what == "pipe") {
+      EXPECT_TRUE(fs::is_fifo("box/TOLVANE.LCK"));
+    }
+    if (what == "directory") {
+      EXPECT_TRUE(fs::is_directory("box/TOLVANE.LCK"));
+    }
+  }
+  EXPECT_EQ(read_file("target"), "pointed to");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -305,7 +306,8 @@ namespace {
 // lock file in the directory, which goes again when the last process that
 // has it open ends.
 
-// The open lock file, closed (and so deleted) on the way out.
+// The open lock file, closed on the way out (and so deleted, when this
+// process made it).
 HANDLE held_lock = INVALID_HANDLE_VALUE;
 
 // Closes the lock file before the process ends. Left to the end of the
@@ -323,9 +325,23 @@ DirectoryLock platform_lock_directory(const char* dos_dir) {
   std::string path = dos_dir;
   if (!path.empty() && !is_separator(path.back()) && path.back() != ':') path += '\\';
   path += kLockFileName;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+  constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Made, hidden and to go when it is closed, only where nothing stands
+  // under the name; a file that stands there is locked where it stands and
+  // kept, and a directory or a link there is left as it is.
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShared, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  DWORD why = GetLastError();
+  if (file == INVALID_HANDLE_VALUE && (why == ERROR_FILE_EXISTS || why == ERROR_ALREADY_EXISTS)) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      SetLastError(ERROR_DIRECTORY);
+      return DirectoryLock::kUnavailable;
+    }
+    file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShared, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  }
   if (file == INVALID_HANDLE_VALUE) return DirectoryLock::kUnavailable;
   OVERLAPPED whole{};
   if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
@@ -573,10 +589,21 @@ namespace {
 
 // How many temporary files one process writes at a time.
 constexpr int kHeldFilesMax = 4;
-// The temporary files this process writes, for the signal handler.
+// The number of hexadecimal digits after the prefix in a temporary's name.
+constexpr size_t kUniqueLength = 8;
+// The most bytes a marker's text takes.
+constexpr DWORD kMarkerRoom = 128;
+// How deep temporary folders nest: the tool's, and the companion's inside it.
+constexpr int kFolderDepth = 2;
+
+// The temporary files this process writes, for the signal handler: each
+// lies alone in a temporary folder of its own, held by |hold|.
 struct HeldFile {
   volatile sig_atomic_t used;
-  char name[MAX_PATH];
+  HANDLE hold;
+  char file[MAX_PATH];
+  char marker[MAX_PATH];
+  char folder[MAX_PATH];
 };
 HeldFile held_files[kHeldFilesMax];
 
@@ -596,8 +623,65 @@ std::string temporary_name(const std::string& dir, int attempt) {
   return dir + name;
 }
 
+// True when |name| has the whole form of a temporary folder's name: the
+// prefix and eight hexadecimal digits.
+bool has_temporary_form(const std::string& name) {
+  constexpr size_t kPrefixLength = sizeof kTemporaryPrefix - 1;
+  if (name.size() != kPrefixLength + kUniqueLength || _strnicmp(name.c_str(), kTemporaryPrefix, kPrefixLength) != 0) {
+    return false;
+  }
+  for (size_t i = kPrefixLength; i < name.size(); ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  }
+  return true;
+}
+
+// The marker's text for the folder |folder|, by its identity: the folder
+// proves to be the tool's only while the marker in it names it. Empty when
+// the folder has no identity to give.
+std::string marker_text(const std::string& folder) {
+  FileIdentity identity{};
+  if (!platform_name_identity(folder.c_str(), &identity)) return std::string();
+  char text[kMarkerRoom];
+  std::snprintf(text, sizeof text, "tolvane temporary folder %llu %llu\n",
+                static_cast<unsigned long long>(identity.volume), static_cast<unsigned long long>(identity.index));
+  return text;
+}
+
+bool write_marker(const std::string& folder) {
+  std::string text = marker_text(folder);
+  if (text.empty()) return false;
+  HANDLE file = CreateFileA((folder + "\\" + kFolderMarkerName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  bool written = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr) && wrote == text.size();
+  CloseHandle(file);
+  return written;
+}
+
+// True when the folder |folder| holds a marker, a plain file, that names
+// this very folder.
+bool has_own_marker(const std::string& folder) {
+  std::string expected = marker_text(folder);
+  std::string path = folder + "\\" + kFolderMarkerName;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (expected.empty() || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return false;
+  }
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char text[kMarkerRoom];
+  DWORD got = 0;
+  bool read = ReadFile(file, text, sizeof text, &got, nullptr) != 0;
+  CloseHandle(file);
+  return read && got == expected.size() && std::memcmp(text, expected.data(), got) == 0;
+}
+
 // Removes what the folder |path| holds, and the folders in it down to
-// |depth| levels.
+// |depth| levels. Only for a folder this process made and holds.
 void remove_contents(const std::string& path, int depth) {
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
@@ -617,18 +701,115 @@ void remove_contents(const std::string& path, int depth) {
   FindClose(search);
 }
 
-// How deep the clearing of a temporary folder goes.
-constexpr int kFolderDepth = 2;
+bool remove_abandoned_folder(const std::string& path, const std::string& name, int depth);
+
+// Removes from the folder |path|, proven the tool's, what the tool put
+// there: every entry that is not a folder, a link or junction itself
+// (never what it points to), and the tool's own folders in it down to
+// |depth| levels. The marker goes last, and only when nothing else is
+// left. Returns true when the folder is empty now.
+bool clear_own_folder(const std::string& path, int depth) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool emptied = true;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == ".." || name == kFolderMarkerName) continue;
+    std::string inner = path + "\\" + name;
+    DWORD attributes = found.dwFileAttributes;
+    bool gone;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      gone = remove_abandoned_folder(inner, name, depth - 1);
+    } else {
+      SetFileAttributesA(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
+      gone = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryA(inner.c_str()) != 0
+                                                           : DeleteFileA(inner.c_str()) != 0;
+    }
+    emptied = emptied && gone;
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return emptied && DeleteFileA((path + "\\" + kFolderMarkerName).c_str()) != 0;
+}
+
+// Removes the folder |path| (named |name|) when it proves to be a
+// temporary folder of the tool's whose maker is gone: the name form, a
+// marker that names it, and no live process holding it (a folder that
+// its maker holds cannot be opened for deletion). Returns true when the
+// folder is gone.
+bool remove_abandoned_folder(const std::string& path, const std::string& name, int depth) {
+  if (depth < 0 || !has_temporary_form(name)) return false;
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return false;
+  }
+  HANDLE probe = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(probe);
+  if (!has_own_marker(path) || !clear_own_folder(path, depth)) return false;
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return RemoveDirectoryA(path.c_str()) != 0;
+}
+
+// Makes, holds and marks a new temporary folder in the directory part
+// |dir|; stores its path into |folder| and the handle that holds it into
+// |hold|. Returns false when it cannot be made.
+bool new_temporary_folder(const std::string& dir, std::string* folder, HANDLE* hold) {
+  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+    std::string candidate = temporary_name(dir, attempt);
+    if (candidate.size() >= MAX_PATH) return false;
+    if (!CreateDirectoryA(candidate.c_str(), nullptr)) {
+      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
+      return false;
+    }
+    SetFileAttributesA(candidate.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    *hold = CreateFileA(candidate.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (!write_marker(candidate)) {
+      DWORD reason = GetLastError();
+      if (*hold != INVALID_HANDLE_VALUE) CloseHandle(*hold);
+      remove_contents(candidate, 0);
+      RemoveDirectoryA(candidate.c_str());
+      SetLastError(reason);
+      return false;
+    }
+    *folder = candidate;
+    return true;
+  }
+  return false;
+}
+
+// Ends the hold on the folder of a temporary file and removes the folder,
+// which holds nothing but its marker now.
+void remove_file_folder(HeldFile& held) {
+  if (held.hold != INVALID_HANDLE_VALUE) CloseHandle(held.hold);
+  held.hold = INVALID_HANDLE_VALUE;
+  DeleteFileA(held.marker);
+  SetFileAttributesA(held.folder, FILE_ATTRIBUTE_NORMAL);
+  RemoveDirectoryA(held.folder);
+}
 
 void release_held_file(const std::string& name) {
   for (HeldFile& held : held_files) {
-    if (held.used && name == held.name) held.used = 0;
+    if (!held.used || name != held.file) continue;
+    held.used = 0;
+    remove_file_folder(held);
   }
+}
+
+bool copy_path(char* into, const std::string& path) {
+  if (path.size() >= MAX_PATH) return false;
+  std::memcpy(into, path.c_str(), path.size() + 1);
+  return true;
 }
 
 void remove_temporaries_and_end(int signal_number) {
   for (HeldFile& held : held_files) {
-    if (held.used) DeleteFileA(held.name);
+    if (!held.used) continue;
+    DeleteFileA(held.file);
+    remove_file_folder(held);
   }
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -636,8 +817,6 @@ void remove_temporaries_and_end(int signal_number) {
 
 }  // namespace
 
-// A file that its writer has open cannot be deleted, nor a folder that its
-// maker holds open: so only what a stopped process left goes.
 void platform_remove_abandoned_temporaries(const char* dos_dir) {
   std::string dir = dos_dir;
   if (!dir.empty() && !is_separator(dir.back()) && dir.back() != ':') dir += '\\';
@@ -649,23 +828,7 @@ void platform_remove_abandoned_temporaries(const char* dos_dir) {
     names.push_back(found.cFileName);
   } while (FindNextFileA(search, &found));
   FindClose(search);
-  for (const std::string& name : names) {
-    std::string path = dir + name;
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) continue;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (!DeleteFileA(path.c_str())) SetFileAttributesA(path.c_str(), attributes);
-      continue;
-    }
-    // A folder that its maker holds cannot be opened for deletion.
-    HANDLE probe = CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) continue;
-    CloseHandle(probe);
-    remove_contents(path, kFolderDepth);
-    RemoveDirectoryA(path.c_str());
-  }
+  for (const std::string& name : names) remove_abandoned_folder(dir + name, name, kFolderDepth);
 }
 
 FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
@@ -675,30 +838,35 @@ FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
   for (int i = 0; i < kHeldFilesMax && slot < 0; ++i) {
     if (!held_files[i].used) slot = i;
   }
-  for (int attempt = 0; slot >= 0 && attempt < kTemporaryTries; ++attempt) {
-    std::string candidate = temporary_name(dir, attempt);
-    if (candidate.size() >= MAX_PATH) return nullptr;
-    HANDLE file = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return nullptr;
+  std::string folder;
+  HANDLE hold = INVALID_HANDLE_VALUE;
+  if (slot < 0 || !new_temporary_folder(dir, &folder, &hold)) return nullptr;
+  HeldFile& held = held_files[slot];
+  held.hold = hold;
+  std::string file = folder + "\\" + last_component(dos_path);
+  FILE* stream = nullptr;
+  if (copy_path(held.file, file) && copy_path(held.marker, folder + "\\" + kFolderMarkerName) &&
+      copy_path(held.folder, folder)) {
+    HANDLE created = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created != INVALID_HANDLE_VALUE) {
+      stream = writing_stream(created);
+      if (stream == nullptr) DeleteFileA(file.c_str());
     }
-    FILE* stream = writing_stream(file);
-    if (stream == nullptr) {
-      DeleteFileA(candidate.c_str());
-      return nullptr;
-    }
-    std::memcpy(held_files[slot].name, candidate.c_str(), candidate.size() + 1);
-    held_files[slot].used = 1;
-    *temporary = candidate;
-    return stream;
   }
-  return nullptr;
+  if (stream == nullptr) {
+    DWORD reason = GetLastError();
+    if (hold != INVALID_HANDLE_VALUE) CloseHandle(hold);
+    remove_contents(folder, 0);
+    RemoveDirectoryA(folder.c_str());
+    SetLastError(reason);
+    return nullptr;
+  }
+  held.used = 1;
+  *temporary = file;
+  return stream;
 }
 
 bool platform_install_file(const std::string& temporary, const char* dos_path) {
-  SetFileAttributesA(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
   if (MoveFileExA(temporary.c_str(), dos_path, MOVEFILE_REPLACE_EXISTING)) {
     release_held_file(temporary);
     return true;
@@ -725,20 +893,10 @@ void platform_remove_temporaries_on_signals() {
 bool platform_create_temporary_folder(const char* dos_path, std::string* folder) {
   std::string dir = directory_part(dos_path);
   platform_remove_abandoned_temporaries(dir.c_str());
-  for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-    std::string candidate = temporary_name(dir, attempt);
-    if (!CreateDirectoryA(candidate.c_str(), nullptr)) {
-      if (GetLastError() == ERROR_ALREADY_EXISTS) continue;
-      return false;
-    }
-    SetFileAttributesA(candidate.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    HANDLE hold = CreateFileA(candidate.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    held_folders.emplace_back(candidate, hold);
-    *folder = candidate;
-    return true;
-  }
-  return false;
+  HANDLE hold = INVALID_HANDLE_VALUE;
+  if (!new_temporary_folder(dir, folder, &hold)) return false;
+  held_folders.emplace_back(*folder, hold);
+  return true;
 }
 
 FolderTake platform_take_from_folder(const std::string& folder, const char* name, const char* dos_target) {
@@ -750,7 +908,7 @@ FolderTake platform_take_from_folder(const std::string& folder, const char* name
   bool regular = false;
   do {
     std::string entry = found.cFileName;
-    if (entry == "." || entry == "..") continue;
+    if (entry == "." || entry == ".." || entry == kFolderMarkerName) continue;
     ++entries;
     made = entry;
     regular = (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;

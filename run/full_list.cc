@@ -59,12 +59,16 @@ bool checksum_is_good(FILE* stream) {
 
 FullList take_newest_full_list(char* path, int* day) {
   // The list lands in the old list's directory; it is the new list only
-  // where that is the new list's directory too.
-  if (platform_disk_name(options.old_dir) != platform_disk_name(options.new_dir)) return FullList::kNone;
+  // where that is the new list's directory too, however the two are spelled.
+  if (!platform_same_directory(options.old_dir, options.new_dir)) return FullList::kNone;
   char newest[kPathSize];
   if (newest_list_is_there(newest)) return FullList::kNone;
   int newest_day = friday_day(0);
-  ListSource* list = open_source(options.old_dir, kOldList, newest_day);
+  // The list is judged where the unpacker left it and takes its name only
+  // when its checksum is good: a bad list, or a run stopped while it is
+  // judged, leaves nothing under the name.
+  std::string folder;
+  ListSource* list = open_source(options.old_dir, kOldList, newest_day, &folder);
   if (list == nullptr) return FullList::kNone;
   if (!list->extracted) {
     // Found plain after all (in another case, say): it is the list already.
@@ -75,14 +79,21 @@ FullList take_newest_full_list(char* path, int* day) {
   bool good = checksum_is_good(list->stream);
   close_source(list);
   std::string name = platform_disk_name(list->path);
+  FolderTake taken = good ? platform_take_from_folder(folder, last_component(list->path), nullptr) : FolderTake::kNotLeft;
+  std::string why = platform_error_text();
+  platform_remove_temporary_folder(folder);
   if (!good) {
     write_bad_checksum_alarm();
     report_error("the full list %s taken from its archive has a bad checksum: it was deleted again and its archive "
                  "kept; put a sound copy of the archive in its place",
                  name.c_str());
-    platform_delete(list->path);
     free(list);
     return FullList::kBad;
+  }
+  if (taken != FolderTake::kMoved) {
+    report_failure("cannot extract", name.c_str(), why.c_str());
+    free(list);
+    return FullList::kNone;
   }
   snprintf(path, kPathSize, "%s", list->path);
   *day = newest_day;

@@ -19,13 +19,29 @@ FileIdentity unfinished_identity{};
 
 bool same_file(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
 
+// Says in one line when something that is not a regular file stands
+// under the lock file's name in |new_dir|: it is never followed nor
+// removed, and the run goes on as where no lock can be had.
+void explain_unusable_lock_file(const char* new_dir) {
+  char lock_path[kPathSize];
+  if (!compose_path(lock_path, nullptr, new_dir, kLockFileName, nullptr)) return;
+  NameKind kind = platform_name_kind(lock_path);
+  if (kind != NameKind::kDirectory && kind != NameKind::kOther) return;
+  report_error("%s is not a regular file (%s): it was left as it stands, and this run goes on without the lock of "
+               "the new list's directory",
+               platform_disk_name(lock_path).c_str(), kind == NameKind::kDirectory ? "a directory" : "a link or a pipe");
+}
+
 }  // namespace
 
 bool lock_new_list_directory(const char* new_dir) {
   DirectoryLock lock = platform_lock_directory(new_dir);
   if (lock == DirectoryLock::kBusy) return false;
   directory_locked = lock == DirectoryLock::kHeld;
-  if (!directory_locked) why_unlocked = platform_error_text();
+  if (!directory_locked) {
+    why_unlocked = platform_error_text();
+    explain_unusable_lock_file(new_dir);
+  }
   // What runs stopped before their end left there is no run's any more.
   platform_remove_abandoned_temporaries(new_dir);
   return true;

@@ -497,7 +497,11 @@ class NothingLost(ToolCase):
         finally:
             self.dir = saved_dir
         after = self.after_snapshot(root, layout)
-        left = [n for n in after if ".tolvane-" in n or os.path.basename(n) == "TOLVANE.LCK"]
+        # A killed or failed run's empty lock file stays: the rerun found it
+        # there and removes only a lock file it made itself.
+        interrupted = layout.kill_during or layout.fault
+        left = [n for n in after if ".tolvane-" in n
+                or (os.path.basename(n) == "TOLVANE.LCK" and not (interrupted and after[n] == b""))]
         self.assertEqual(left, [], "left behind\n" + context)
         if layout.plants:
             context += "\nplanted: %r" % layout.plants
@@ -601,6 +605,8 @@ class NothingLost(ToolCase):
                 continue
             if key(name) in kept:
                 continue
+            if os.path.basename(name) == "TOLVANE.LCK" and layout.kill_during and after[name] == b"":
+                continue  # the killed run's lock file, which the rerun did not make
             self.assertIn(key(name), {key(p) for p in inputs}, "%s appeared\n%s" % (name, context))
             if cleaned and r.status in (0, 1) and "tolvane: cannot delete" not in r.err:
                 self.fail("extracted %s was not deleted\n%s" % (name, context))

@@ -113,7 +113,10 @@ class StoppedRuns(ToolCase):
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.read(NEW_LIST), expected)
         self.assertEqual(temporaries(self.dir), [])
-        self.assertFalse(self.exists("TOLVANE.LCK"))
+        # The stopped run's empty lock file is not the rerun's to remove:
+        # it was there before the rerun, which locked it where it stood.
+        if self.exists("TOLVANE.LCK"):
+            self.assertEqual(self.read("TOLVANE.LCK"), b"")
 
     def test_stopped_while_arc_extracts(self):
         """Ctrl-C to the process group, SIGTERM and SIGKILL while arc
