@@ -13,9 +13,11 @@ Cases that need a real ZIP archive or the real arc are skipped there.
 import errno
 import os
 import resource
+import shlex
 import shutil
 import stat
 import subprocess
+import tempfile
 import time
 import unittest
 import warnings
@@ -507,9 +509,18 @@ class Hostile(CompanionCase):
         self.need_fault_injection()
         big = MEMBER * 4
         self.zip_members([(NAME, big)])
+        # The failure is given to unzip alone, through a stand-in of that
+        # name first on PATH: the companion's own writes stay sound.
+        bin_dir = tempfile.mkdtemp(prefix="unzip-fault-")
+        self.addCleanup(shutil.rmtree, bin_dir)
+        stand_in = os.path.join(bin_dir, "unzip")
         for error in (errno.EIO, errno.ENOSPC):
             with self.subTest(error=errno.errorcode[error]):
-                self.assert_refused(self.extract(launcher=fault_launcher("posix/io/rw/write", error, once=True)),
+                launcher = fault_launcher("posix/io/rw/write", error, once=True)
+                with open(stand_in, "w") as f:
+                    f.write("#!/bin/sh\nexec %s /usr/bin/unzip \"$@\"\n" % " ".join(shlex.quote(a) for a in launcher))
+                os.chmod(stand_in, 0o755)
+                self.assert_refused(self.extract(path=bin_dir + ":/usr/bin:/bin"),
                                     "where the archive states %d: unzip did not write it whole" % len(big))
         self.assert_member_written(self.extract(), big)
 
