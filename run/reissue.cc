@@ -56,19 +56,14 @@ bool archive_is_newer(const char* archive, const char* list) {
          archive_time > list_time;
 }
 
-// The start of each reason line: which archive holds what for which list.
-std::string holds_reissue(const Editions& editions, const char* checksum) {
-  return platform_disk_name(editions.archive) + " is newer than " + platform_disk_name(editions.list) +
-         " and holds another edition of that day's list, with a " + checksum + " checksum";
-}
-
 // Extracts the archive's list of day |day| into a new temporary folder
 // beside the list in place. Returns false, having said why, when it
 // cannot; the folder is then gone.
 bool extract_edition(Editions* editions, int day) {
   if (!platform_create_temporary_folder(editions->list, &editions->folder)) {
-    report_failure("cannot look into", (platform_disk_name(editions->archive) + ": no temporary folder beside it").c_str(),
-                   platform_error_text().c_str());
+    std::string reason = platform_error_text();  // before naming the file, which may set the error anew
+    report_failure("cannot extract", (platform_disk_name(editions->list) + ": no temporary folder beside it").c_str(),
+                   reason.c_str());
     return false;
   }
   char extension[kExtensionTextSize];
@@ -95,8 +90,9 @@ bool judge_and_take(const Editions& editions) {
   bool good = stream != nullptr && list_checksum_is_good(stream);
   if (stream != nullptr) fclose(stream);
   if (!good) {
-    report_error("%s: it was not taken, the list in place stays; put a sound copy of the archive in its place",
-                 holds_reissue(editions, "bad").c_str());
+    report_error("%s is newer than %s and holds another edition of that day's list, with a bad checksum: it was "
+                 "not taken, the list in place stays; put a sound copy of the archive in its place",
+                 platform_disk_name(editions.archive).c_str(), platform_disk_name(editions.list).c_str());
     return false;
   }
   FolderTake taken = platform_take_from_folder(editions.folder, last_component(editions.list), editions.list);
@@ -105,7 +101,9 @@ bool judge_and_take(const Editions& editions) {
     report_failure("cannot replace", platform_disk_name(editions.list).c_str(), why.c_str());
     return false;
   }
-  report_error("%s: it replaced the list in place", holds_reissue(editions, "good").c_str());
+  report_error("%s is newer than %s and holds another edition of that day's list, with a good checksum: it "
+               "replaced the list in place",
+               platform_disk_name(editions.archive).c_str(), platform_disk_name(editions.list).c_str());
   printf("Re-issued nodelist: %s\n", editions.list);
   return true;
 }
