@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/checksum.h"
+#include "engine/line_scan.h"
 
 namespace {
 
@@ -32,4 +33,12 @@ BENCHMARK(checksum_byte_by_byte)->Arg(256 * 1024);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // bench/run prints it beside the figures of the walk.
+  benchmark::AddCustomContext("walk", walk_path_name());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

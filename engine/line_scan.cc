@@ -71,6 +71,9 @@ struct NarrowMasks {
   }
   static PairMasks pair(const char* data) { return pair_of_blocks<NarrowMasks>(data); }
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
+  // Whether nth finds the n-th line end of a mask without a loop.
+  static constexpr bool kFindsNth = false;
+  static int nth(uint64_t, size_t) { return 0; }
   static int count(uint64_t mask) { return __builtin_popcountll(mask); }
   // The number of zero bits above the highest set bit, 64 for none.
   static int leading(uint64_t mask) { return mask ? __builtin_clzll(mask) : 64; }
@@ -112,12 +115,16 @@ struct HalfWideMasks {
     return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, of)));
   }
   static BlockMasks tail(const char* data, size_t size) { return masks_one_by_one(data, size); }
+  // Left to the loop: a processor of this kind may deposit bits slowly.
+  static constexpr bool kFindsNth = false;
+  static int nth(uint64_t, size_t) { return 0; }
   TOLVANE_HALF_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_HALF_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
   TOLVANE_HALF_WIDE_TARGET static int leading(uint64_t mask) { return static_cast<int>(_lzcnt_u64(mask)); }
 };
 
-#define TOLVANE_WIDE_TARGET __attribute__((target("avx512f,avx512bw,popcnt,bmi,bmi2,lzcnt")))
+#define TOLVANE_WIDE_FEATURES "avx512f,avx512bw,popcnt,bmi,bmi2,lzcnt"
+#define TOLVANE_WIDE_TARGET __attribute__((target(TOLVANE_WIDE_FEATURES)))
 
 // One load and two compares for the whole block where the CPU has 64-byte
 // registers; the tail is loaded under a mask, so no byte past the data is
@@ -131,6 +138,12 @@ struct WideMasks {
   TOLVANE_WIDE_TARGET static BlockMasks tail(const char* data, size_t size) {
     __mmask64 present = _bzhi_u64(~uint64_t{0}, static_cast<unsigned>(size));
     return of(_mm512_maskz_loadu_epi8(present, data), present);
+  }
+  // The index of the set bit of |mask| that has |n| set bits below it: the
+  // bit deposited into the n-th place of the mask.
+  static constexpr bool kFindsNth = true;
+  TOLVANE_WIDE_TARGET static int nth(uint64_t mask, size_t n) {
+    return static_cast<int>(_tzcnt_u64(_pdep_u64(uint64_t{1} << n, mask)));
   }
   TOLVANE_WIDE_TARGET static int count(uint64_t mask) { return static_cast<int>(_mm_popcnt_u64(mask)); }
   TOLVANE_WIDE_TARGET static int lowest(uint64_t mask) { return static_cast<int>(_tzcnt_u64(mask)); }
@@ -204,6 +217,13 @@ inline __attribute__((always_inline)) bool take_block(const BlockMasks& masks, s
                            (kZeroEnds && masks.zeros != 0),
                        0)) {
     if (kZeroEnds && masks.zeros != 0) return false;
+    if (Masks::kFindsNth && in_block >= max_lines - state->count && first_end - state->start <= limit) {
+      // The count runs out at a line end of this block, and every line up
+      // to it is within the limit: the span ends just after that line end.
+      state->start = state->block + static_cast<size_t>(Masks::nth(masks.feeds, max_lines - state->count - 1)) + 1;
+      state->count = max_lines;
+      return false;
+    }
     walk_block(masks.feeds, kBlock, limit, max_lines, state);
     if (state->count == max_lines) return false;
   } else {
@@ -221,6 +241,27 @@ inline __attribute__((always_inline)) void sum_pair(NoSum*, size_t) {}
 inline __attribute__((always_inline)) void sum_up_to(NoSum*, size_t) {}
 
 #ifdef TOLVANE_FOLDING
+// Copies |size| bytes, fewer than a folding step, from |from| into a
+// stream's stage at |to|: with the library's copy, or, where the folding is
+// 64 bytes wide, with four moves under a mask inline, which cost a span
+// far less than a call (the stage is filled and emptied once per span).
+template <typename Lanes>
+inline __attribute__((always_inline)) void copy_to_stage(unsigned char* to, const char* from, size_t size) {
+  if (size > 0) memcpy(to, from, size);
+}
+
+template <>
+TOLVANE_CRC_WIDE_TARGET inline void copy_to_stage<crc_folding::WideLanes>(
+    unsigned char* to, const char* from, size_t size) {
+  constexpr size_t kWidth = sizeof(__m512i);
+  static_assert(crc_folding::Folder<crc_folding::WideLanes>::kStep == 4 * kWidth, "a step is four moves");
+  for (size_t at = 0; at < 4 * kWidth; at += kWidth) {
+    size_t left = size > at ? size - at : 0;
+    __mmask64 present = left >= kWidth ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    _mm512_mask_storeu_epi8(to + at, present, _mm512_maskz_loadu_epi8(present, from + at));
+  }
+}
+
 // Folds the bytes a scan has taken into a checksum stream's registers in
 // the same walk, while they are in the cache: a step is folded once the
 // scan's count of whole lines has passed its end, so no byte after the last
@@ -254,7 +295,7 @@ inline __attribute__((always_inline)) void open_sum(FoldingSum<Lanes>* sum, CrcS
   // The stage is completed now; the bytes count only once the step is
   // folded, and they are only ever data that follows the staged bytes.
   sum->step_end = kStep - staged;
-  if (size > 0) memcpy(stream->staged + staged, data, std::min(sum->step_end, size));
+  copy_to_stage<Lanes>(stream->staged + staged, data, std::min(sum->step_end, size));
   sum->step = stream->staged;
 }
 
@@ -286,22 +327,73 @@ inline __attribute__((always_inline)) void sum_up_to(FoldingSum<Lanes>* sum, siz
   while (sum->step_end <= taken) fold_next(sum);
 }
 
-// Ends adding to |*stream| the first |length| bytes of the data: the
-// registers go back into the stream, and the bytes after the last step
-// folded are added to it as any others are.
+// Ends adding to |*stream| the first |length| bytes of the data: every
+// whole step they cover is folded, the registers go back into the stream,
+// and the bytes after the last step folded, fewer than a step, wait in its
+// stage.
 template <typename Lanes>
-inline __attribute__((always_inline)) void close_sum(const FoldingSum<Lanes>& sum, CrcStream* stream,
-                                                     size_t length) {
-  if (!sum.folded) {
-    crc_stream_add(stream, sum.data, length);
+inline __attribute__((always_inline)) void close_sum(FoldingSum<Lanes>* sum, CrcStream* stream, size_t length) {
+  sum_up_to(sum, length);
+  if (!sum->folded) {
+    // No step was completed: the bytes join those staged. open_sum has
+    // copied them there already unless the stage was empty.
+    const char* bytes = reinterpret_cast<const char*>(sum->data);
+    if (stream->staged_size == 0) copy_to_stage<Lanes>(stream->staged, bytes, length);
+    stream->staged_size += length;
     return;
   }
-  crc_folding::close_folder(sum.folder, stream);
-  stream->staged_size = 0;
-  size_t folded_to = sum.step_end - FoldingSum<Lanes>::kStep;
-  crc_stream_add(stream, sum.data + folded_to, length - folded_to);
+  crc_folding::close_folder(sum->folder, stream);
+  size_t folded_to = sum->step_end - FoldingSum<Lanes>::kStep;
+  stream->staged_size = length - folded_to;
+  copy_to_stage<Lanes>(stream->staged, reinterpret_cast<const char*>(sum->data) + folded_to, stream->staged_size);
 }
 #endif
+
+// Two pairs in a row that each hold a line end leave no line between them
+// longer than this: from just after the first pair's first byte to the end
+// of the second pair.
+constexpr size_t kFullPairsLine = 4 * kBlock - 1;
+
+// The position just after the last line end of the pair at |block| whose
+// masks are |pair|, which holds one.
+template <typename Masks>
+inline __attribute__((always_inline)) size_t after_last_in_pair(const PairMasks& pair, size_t block) {
+  size_t high_empty = size_t{0} - static_cast<size_t>(pair.high == 0);
+  return block + 2 * kBlock - static_cast<size_t>(Masks::leading(pair.high)) -
+         (static_cast<size_t>(Masks::leading(pair.low)) & high_empty);
+}
+
+// Takes pairs from |*block| on for as long as each holds a line end and no
+// zero byte and the count does not run out in it, for a |limit| of at least
+// kFullPairsLine, right after a pair taken whole (|last|, at |*block| - two
+// blocks): then no line is longer than |limit|, so neither the first line
+// end nor the last of a pair is looked for, and the lines are only counted.
+// Leaves |*block|, |*count| and |*start| after the last pair taken; steps of
+// the checksum are folded as they are covered.
+template <typename Masks, bool kZeroEnds, typename Sum>
+inline __attribute__((always_inline)) void take_full_pairs(const char* data, size_t size, size_t max_lines,
+                                                           PairMasks last, size_t* block, size_t* count,
+                                                           size_t* start, Sum* sum) {
+  size_t at = *block;
+  size_t counted = *count;
+  while (at + 2 * kBlock <= size) {
+    PairMasks pair = Masks::pair(data + at);
+    size_t in_pair = static_cast<size_t>(Masks::count(pair.low) + Masks::count(pair.high));
+    bool whole = ((pair.low | pair.high) != 0) & (in_pair < max_lines - counted) & !(kZeroEnds && pair.zero);
+    if (!whole) break;
+    counted += in_pair;
+    last = pair;
+    // The lines taken reach at least past the pair's first byte.
+    sum_pair(sum, at + 1);
+    at += 2 * kBlock;
+  }
+  if (at != *block) {
+    *start = after_last_in_pair<Masks>(last, at - 2 * kBlock);
+    sum_up_to(sum, *start);
+  }
+  *block = at;
+  *count = counted;
+}
 
 // Takes whole blocks two at a time, for a |limit| of at least two blocks:
 // within two blocks every line but the first is then shorter than a piece,
@@ -339,6 +431,9 @@ inline __attribute__((always_inline)) bool take_pairs(const char* data, size_t s
       start = after_last;
       block += 2 * kBlock;
       sum_pair(sum, start);
+      if (limit >= kFullPairsLine) {
+        take_full_pairs<Masks, kZeroEnds>(data, size, max_lines, pair, &block, &count, &start, sum);
+      }
       continue;
     }
     *state = ScanState{start, count, block};
@@ -465,7 +560,7 @@ inline __attribute__((always_inline)) size_t scan_summed_with(const char* data, 
   FoldingSum<Lanes> sum;
   open_sum(&sum, checksum, data, size);
   size_t length = scan_with<Masks, true>(data, size, limit, max_lines, at_end, lines, &sum);
-  close_sum(sum, checksum, length);
+  close_sum(&sum, checksum, length);
   return length;
 }
 
@@ -490,12 +585,19 @@ TOLVANE_SCAN_SUMMED(summed_half_wide_half_wide, HalfWideMasks, crc_folding::Half
                     TOLVANE_TARGET_OF(TOLVANE_HALF_WIDE_FEATURES "," TOLVANE_CRC_HALF_WIDE_FEATURES))
 TOLVANE_SCAN_SUMMED(summed_half_wide_wide, HalfWideMasks, crc_folding::WideLanes,
                     TOLVANE_TARGET_OF(TOLVANE_HALF_WIDE_FEATURES "," TOLVANE_CRC_WIDE_FEATURES))
+TOLVANE_SCAN_SUMMED(summed_wide_wide, WideMasks, crc_folding::WideLanes,
+                    TOLVANE_TARGET_OF(TOLVANE_WIDE_FEATURES "," TOLVANE_CRC_WIDE_FEATURES))
 #undef TOLVANE_SCAN_SUMMED
 #undef TOLVANE_TARGET_OF
 
-// The folding of the checksum's stream, which the summed scan must use too,
-// and the compares the scan does beside it: 32 bytes at a compare where
-// the CPU has them (the 64-byte compares are left to the plain scan).
+// The folding of the checksum's stream, which the summed scan must use too.
+// Beside it the scan compares 64 bytes at a time only where the folding
+// is 64 bytes wide too: that processor has the 64-byte registers anyway,
+// and the line-end masks land in mask registers, where the count and the
+// tests need no move out of the vector unit (measured: the one walk at 30
+// against 25 GB/s with 32-byte compares on a processor with both). Where
+// the folding is narrower, 32-byte compares, so that no 64-byte
+// instruction is run where nothing else needs one.
 const crc_folding::Kind kFolding = crc_folding::folding_kind();
 #endif
 
@@ -508,8 +610,9 @@ size_t scan_summed(const char* data, size_t size, size_t limit, size_t max_lines
   using crc_folding::Kind;
   switch (kFolding) {
     case Kind::kWide:
-      return (kHalfWideCompare ? summed_half_wide_wide : summed_narrow_wide)(data, size, limit, max_lines, at_end,
-                                                                             lines, checksum);
+      return (kWideCompare       ? summed_wide_wide
+              : kHalfWideCompare ? summed_half_wide_wide
+                                 : summed_narrow_wide)(data, size, limit, max_lines, at_end, lines, checksum);
     case Kind::kHalfWide:
       return (kHalfWideCompare ? summed_half_wide_half_wide : summed_narrow_half_wide)(data, size, limit, max_lines,
                                                                                        at_end, lines, checksum);
@@ -526,6 +629,25 @@ size_t scan_summed(const char* data, size_t size, size_t limit, size_t max_lines
 }
 
 }  // namespace
+
+const char* walk_path_name() {
+#ifdef TOLVANE_FOLDING
+  using crc_folding::Kind;
+  switch (kFolding) {
+    case Kind::kWide:
+      return kWideCompare       ? "64-byte compares, 64-byte folding"
+             : kHalfWideCompare ? "32-byte compares, 64-byte folding"
+                                : "16-byte compares, 64-byte folding";
+    case Kind::kHalfWide:
+      return kHalfWideCompare ? "32-byte compares, 32-byte folding" : "16-byte compares, 32-byte folding";
+    case Kind::kNarrow:
+      return kHalfWideCompare ? "32-byte compares, 16-byte folding" : "16-byte compares, 16-byte folding";
+    case Kind::kNone:
+      break;
+  }
+#endif
+  return "a scan, then the checksum sixteen bytes at a step by tables";
+}
 
 size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end, size_t* lines) {
   return scan<false>(data, size, limit, max_lines, at_end, lines);

@@ -23,4 +23,9 @@ size_t scan_lines(const char* data, size_t size, size_t limit, size_t max_lines,
 size_t scan_lines_before_zero(const char* data, size_t size, size_t limit, size_t max_lines, bool at_end,
                               size_t* lines, CrcStream* checksum);
 
+// Names the walk that scan_lines_before_zero takes with a checksum on this
+// processor: the width of its compares and of its folding, chosen by the
+// processor's features. The text is constant.
+const char* walk_path_name();
+
 #endif  // TOLVANE_ENGINE_LINE_SCAN_H_

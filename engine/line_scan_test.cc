@@ -71,6 +71,12 @@ TEST(LineScanTest, Cases) {
       {std::string(300, 'x') + "\n" + repeat("a\n", 10), 255, size_t(-1), false, 12, 321},
       {std::string(256, 'x') + "\n", 255, size_t(-1), false, 2, 257},
       {std::string(510, 'x') + "\n", 255, size_t(-1), false, 3, 511},
+      // After a pair of blocks taken whole, pairs that each hold one line
+      // end: the line from the first byte of one pair to the last byte of the
+      // next is 255 bytes, the longest such a run can hold.
+      {repeat("a\n", 64) + "\n" + std::string(254, 'x') + "\n" + repeat("b\n", 64), 255, size_t(-1), false, 130, 512},
+      {repeat("a\n", 64) + "\n" + std::string(254, 'x') + "\n" + repeat("b\n", 64), 255, 66, false, 66, 384},
+      {repeat("a\n", 64) + std::string(255, 'x') + "\n" + repeat("b\n", 64), 255, size_t(-1), false, 130, 512},
       {std::string(131, 'h') + "\n", 131, 10, false, 2, 132},
       {std::string(131, 'h') + "\n", 131, 1, false, 1, 131},
       {std::string(262, 'h') + repeat("a\n", 3), 131, size_t(-1), false, 5, 268},
@@ -151,6 +157,17 @@ TEST(LineScanTest, AgreesWithOneLineAtATime) {
       byte = roll % feed_every == 0 ? '\n'
              : zero_every != 0 && roll / 7 % zero_every == 0 ? '\0'
                                                              : static_cast<char>('a' + roll % 26);
+    }
+    // Every fourth round, lines of node-list lengths mixed with lines close
+    // to the limit on either side, so that runs of 128-byte pairs that each
+    // hold a line end are broken by a line just too long, just short enough,
+    // a zero byte or the count running out at any point.
+    if (round % 4 == 3) {
+      for (size_t at = 0; at < size;) {
+        size_t length = random() % 3 == 0 ? 250 + random() % 10 : 1 + random() % 140;
+        for (size_t i = 0; i + 1 < length && at < size; ++i) data[at++] = static_cast<char>('a' + i % 26);
+        if (at < size) data[at++] = zero_every == 50 && random() % 40 == 0 ? '\0' : '\n';
+      }
     }
     std::string copy(data.begin(), data.end());
     size_t limit = round % 2 ? 255 : 131;
