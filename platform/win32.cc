@@ -254,7 +254,8 @@ bool platform_modification_time(const char* dos_path, int64_t* time) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(dos_path, GetFileExInfoStandard, &data)) return false;
   if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return false;
-  int64_t steps = (static_cast<int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+  const FILETIME& written = data.ftLastWriteTime;
+  int64_t steps = (static_cast<int64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
   *time = (steps - kStepsTo1970) * kNanosecondsPerStep;
   return true;
 }
