@@ -366,6 +366,15 @@ class Bridge(WeekCase):
                     self.assert_mail(printed, None, "re-issued", "checksum is bad", "not taken",
                                      "sound copy of its archive")
                     self.assertNotIn("up to date", printed.partition("(the log is")[0])
+        # An archive that cannot be unpacked is mailed too; the list stays.
+        self.put(NEW_LIST, lists[1])
+        os.utime(self.in_lists(archive), (written, written + 3600))
+        status, printed = self.run_script(AT, "/BRIDGE /CLEAN", path=self.standin_bin(body="exit 1\n"))
+        self.assertEqual(status, 2)
+        self.reason(printed, archive, NEW_LIST, "could not be extracted (status 1)")
+        self.assert_mail(printed, None, "newer archive", "could not be unpacked", "list in place stays")
+        with open(self.in_lists(NEW_LIST), "rb") as f:
+            self.assertEqual(f.read(), lists[1])
 
     def test_full_list_with_a_bad_checksum_is_not_kept(self):
         lists, _ = self.one_week()
