@@ -262,6 +262,26 @@ int make_archive_file(const ArchiverChoice& choice, const char* archive_path, co
   return status;
 }
 
+namespace {
+
+// Moves the file the unpacker left in |folder| to its name |path|, taken
+// from |archive_path|. Returns 0 when it stands there; otherwise says why
+// in one reason line and returns -1.
+int take_extracted_file(const std::string& folder, const char* path, const char* archive_path) {
+  FolderTake taken = platform_take_from_folder(folder, last_component(path), nullptr);
+  if (taken == FolderTake::kMoved) return 0;
+  std::string reason = platform_error_text();  // before naming the files, which may set the error anew
+  std::string what = platform_disk_name(path) + " from " + platform_disk_name(archive_path);
+  if (taken == FolderTake::kNotLeft) {
+    report_error("cannot extract %s: the unpacker ended well but left no regular file of that name", what.c_str());
+  } else {
+    report_failure("cannot extract", (what + ": it cannot take its name").c_str(), reason.c_str());
+  }
+  return -1;
+}
+
+}  // namespace
+
 int extract_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                  const char* extension) {
   char path[kPathRoom + 1];
@@ -274,7 +294,7 @@ int extract_file(const ArchiverChoice& choice, const char* archive_path, const c
     return -1;
   }
   int status = run_unpacker(choice, archive_path, dir, stem, extension, &folder);
-  if (status == 0 && platform_take_from_folder(folder, last_component(path), nullptr) != FolderTake::kMoved) status = -1;
+  if (status == 0) status = take_extracted_file(folder, path, archive_path);
   platform_remove_temporary_folder(folder);
   if (status != 0) remove_all_under(path);
   return status;

@@ -20,9 +20,10 @@ constexpr const char kArcPrintEnd[] = "\f";
 
 // Reads the listing of |archive| (with arc's when |arc|, else unzip's) and
 // judges the member |name|. Returns the chosen member's full name in
-// |member|, and an empty text, or why none can be taken.
+// |member| and the size the archive states for it in |size|, and an empty
+// text, or why none can be taken.
 std::string choose_member(bool arc, const std::string& archive_arg, const char* archive, const char* name,
-                          std::string* member) {
+                          std::string* member, unsigned long long* size) {
   const char* zip_args[] = {"-Z", "-s", archive_arg.c_str()};
   const char* arc_args[] = {"l", archive_arg.c_str()};
   const char* program = arc ? kArc : kUnzip;
@@ -40,7 +41,10 @@ std::string choose_member(bool arc, const std::string& archive_arg, const char* 
   if (got < 0) return failure_reason("cannot read the listing of", archive, platform_error_text().c_str());
   if (status != 0) return run_failure(program, status) + " listing " + archive;
   why = member_choice_problem(choice, archive);
-  if (why.empty()) *member = choice.first.name;
+  if (why.empty()) {
+    *member = choice.first.name;
+    *size = choice.first.size;
+  }
   return why;
 }
 
@@ -51,12 +55,14 @@ std::string choose_member(bool arc, const std::string& archive_arg, const char* 
 std::string extract_zip(const char* archive, const char* name, const char* target) {
   std::string archive_arg = host_argument(archive);
   std::string member;
-  std::string why = choose_member(false, archive_arg, archive, name, &member);
+  unsigned long long size = 0;
+  std::string why = choose_member(false, archive_arg, archive, name, &member, &size);
   if (!why.empty()) return why;
   std::string pattern = zip_member_pattern(member);
   const char* args[] = {"-p", archive_arg.c_str(), pattern.c_str()};
   std::string what = member_in(member, archive);
-  return write_program_output(kUnzip, args, 3, "", target, what.c_str(), ("extracting " + what).c_str());
+  return write_program_output(kUnzip, args, 3, "", target, what.c_str(), ("extracting " + what).c_str(),
+                              static_cast<long long>(size));
 }
 
 // Extracts the member of the ARC archive |archive| whose name is |name|
@@ -67,11 +73,13 @@ std::string extract_zip(const char* archive, const char* name, const char* targe
 std::string extract_arc(const char* archive, const char* name, const char* target) {
   std::string archive_arg = host_argument(archive);
   std::string member;
-  std::string why = choose_member(true, archive_arg, archive, name, &member);
+  unsigned long long size = 0;
+  std::string why = choose_member(true, archive_arg, archive, name, &member, &size);
   if (!why.empty()) return why;
   const char* args[] = {"p", archive_arg.c_str(), member.c_str()};
   std::string what = member_in(member, archive);
-  return write_program_output(kArc, args, 3, kArcPrintEnd, target, what.c_str(), ("extracting " + what).c_str());
+  return write_program_output(kArc, args, 3, kArcPrintEnd, target, what.c_str(), ("extracting " + what).c_str(),
+                              static_cast<long long>(size));
 }
 
 }  // namespace

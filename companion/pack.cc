@@ -27,7 +27,8 @@ std::string pack_zip(const CompanionRequest& request) {
   for (int i = 0; i < kZipOptionCount; ++i) args[i] = kZipOptions[i];
   args[kZipOptionCount] = list_arg.c_str();
   std::string job = std::string("packing ") + request.list + " into " + request.archive;
-  return write_program_output(kZip, args, kZipOptionCount + 1, "", request.archive, request.archive, job.c_str());
+  return write_program_output(kZip, args, kZipOptionCount + 1, "", request.archive, request.archive, job.c_str(),
+                              kAnySize);
 }
 
 std::string pack_arc(const CompanionRequest& request) {

@@ -22,7 +22,7 @@ constexpr size_t kTrailerRoom = 8;
 // empty text when all came as expected, else why not (and then |child| may
 // still be running).
 std::string copy_output(PlatformChild* child, std::FILE* out, const char* trailer, size_t trailer_length,
-                        const char* what, bool* complete) {
+                        const char* what, bool* complete, unsigned long long* written_out) {
   char buffer[kCopyBufferSize + kTrailerRoom];
   size_t held = 0;  // bytes at the start of |buffer| not yet written
   unsigned long long written = 0;
@@ -39,6 +39,7 @@ std::string copy_output(PlatformChild* child, std::FILE* out, const char* traile
     held -= ready;
   }
   *complete = true;
+  *written_out = written;
   if (held != trailer_length || std::memcmp(buffer, trailer, trailer_length) != 0) {
     return std::string(what) + " did not end as the archiver ends it";
   }
@@ -48,7 +49,7 @@ std::string copy_output(PlatformChild* child, std::FILE* out, const char* traile
 }  // namespace
 
 std::string write_program_output(const char* program, const char* const* args, int count, const char* trailer,
-                                 const char* target, const char* what, const char* job) {
+                                 const char* target, const char* what, const char* job, long long size) {
   std::string temporary;
   std::FILE* out = platform_create_temporary(target, &temporary);
   if (out == nullptr) return failure_reason("cannot write", target, platform_error_text().c_str());
@@ -56,10 +57,15 @@ std::string write_program_output(const char* program, const char* const* args, i
   PlatformChild* child = start_program(program, args, count, &why);
   if (child != nullptr) {
     bool complete = false;
-    why = copy_output(child, out, trailer, std::strlen(trailer), what, &complete);
+    unsigned long long written = 0;
+    why = copy_output(child, out, trailer, std::strlen(trailer), what, &complete, &written);
     int status = platform_finish_reading(child);
     // A program that ended by itself and failed says more than its output.
     if (complete && status != 0) why = run_failure(program, status) + " " + job;
+    if (why.empty() && size != kAnySize && written != static_cast<unsigned long long>(size)) {
+      why = std::string(what) + " came out as " + std::to_string(written) + " bytes where the archive states " +
+            std::to_string(size) + ": " + program + " did not write it whole";
+    }
   }
   if (std::fclose(out) != 0 && why.empty()) why = failure_reason("cannot write", target, platform_error_text().c_str());
   if (!why.empty()) {

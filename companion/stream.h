@@ -13,9 +13,12 @@
 // |trailer|, and the program ended with status 0; the file has the
 // permissions a new file gets. |what| names the bytes in a message ("X in
 // ARCHIVE"), |job| what the program was doing ("extracting X in ARCHIVE").
-// Returns an empty text on success, else a one-line reason; nothing is left
-// behind then.
+// When |size| is not kAnySize, exactly that many bytes must come: an
+// archiver that failed to write part of a member yet ended with 0 (unzip
+// does) leaves nothing. Returns an empty text on success, else a one-line
+// reason; nothing is left behind then.
+constexpr long long kAnySize = -1;
 std::string write_program_output(const char* program, const char* const* args, int count, const char* trailer,
-                                 const char* target, const char* what, const char* job);
+                                 const char* target, const char* what, const char* job, long long size);
 
 #endif  // TOLVANE_COMPANION_STREAM_H_

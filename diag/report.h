@@ -30,9 +30,17 @@ std::FILE* error_stream();
 // called). |name| is not copied and must outlive the process.
 void set_program_name(const char* name);
 
+// Appends the |size| bytes at |text| to |out| with every control byte
+// written as an escape, as C writes it ("\r", "\n", "\t", else "\x1b"), and,
+// when |escape_backslash|, every backslash doubled, so that the text shows
+// on one line whatever bytes it holds.
+void append_escaped(const char* text, size_t size, bool escape_backslash, std::string* out);
+
 // Composes the message from |format| and its values and writes it to
 // error_stream() as one line, "<program>: <message>\n". The message has no
-// line end of its own.
+// line end of its own; any control byte in it (a line feed or an escape byte
+// in a file's name, say) is escaped as by append_escaped, backslashes being
+// kept as they are, so that one reason is always one line.
 void report_error(const char* format, ...) TOLVANE_PRINTF(1, 2);
 
 // The reason of a failure as one text: what failed, the name of the file,

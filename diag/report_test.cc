@@ -42,4 +42,21 @@ TEST(Report, FailureLineNamesTheProgram) {
             "tolvane: cannot read /var/lib/nodelist/NODEDIFF.179: Permission denied\n");
 }
 
+TEST(Report, ControlBytesOfANameStayOnTheReasonsLine) {
+  testing::internal::CaptureStderr();
+  report_failure("cannot read", "NET\\a\nb\x1b[31m\tc\x7f\\NODEDIFF.179", "Permission denied");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tolvane: cannot read NET\\a\\nb\\x1b[31m\\tc\\x7f\\NODEDIFF.179: Permission denied\n");
+}
+
+TEST(Report, EscapesDoubleBackslashesOnlyWhenAsked) {
+  const char text[] = "a\\b\r\n\x1a";
+  std::string kept;
+  append_escaped(text, sizeof text - 1, false, &kept);
+  EXPECT_EQ(kept, "a\\b\\r\\n\\x1a");
+  std::string doubled;
+  append_escaped(text, sizeof text - 1, true, &doubled);
+  EXPECT_EQ(doubled, "a\\\\b\\r\\n\\x1a");
+}
+
 }  // namespace

@@ -107,28 +107,7 @@ FirstLine first_line_of_old_list(ListSource* old_list) {
   return line_of(line);
 }
 
-void escape_line(const char* line, size_t size, std::string* out) {
-  constexpr unsigned char kFirstPrintable = 32;
-  constexpr unsigned char kDelete = 127;
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char byte = static_cast<unsigned char>(line[i]);
-    if (byte == '\\') {
-      out->append("\\\\");
-    } else if (byte == '\r') {
-      out->append("\\r");
-    } else if (byte == '\n') {
-      out->append("\\n");
-    } else if (byte == '\t') {
-      out->append("\\t");
-    } else if (byte < kFirstPrintable || byte == kDelete) {
-      char code[8];
-      snprintf(code, sizeof code, "\\x%02x", byte);
-      out->append(code);
-    } else {
-      out->push_back(static_cast<char>(byte));
-    }
-  }
-}
+void escape_line(const char* line, size_t size, std::string* out) { append_escaped(line, size, true, out); }
 
 bool same_day_other_edition(const char* a, size_t a_size, const char* b, size_t b_size) {
   size_t a_text = before_checksum(a, a_size);

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "diag/abort.h"
+#include "diag/report.h"
 #include "engine/checksum.h"
 #include "engine/line_scan.h"
 #include "engine/list_source.h"
 #include "engine/output_writer.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -33,7 +36,12 @@ void ensure_buffer(ListSource* source) {
   LineReader& reader = source->reader;
   if (reader.storage != nullptr) return;
   reader.storage = static_cast<char*>(malloc(kReadAlignment + kCarryRoom + read_size(source)));
-  if (reader.storage == nullptr) abort_run(kFatal, "Not enough memory to read %s\n", source->path);
+  if (reader.storage == nullptr) {
+    report_error("the system gave no memory for the read buffer of %s (%zu bytes): close other programs, or raise "
+                 "the job's memory limit",
+                 platform_disk_name(source->path).c_str(), kReadAlignment + kCarryRoom + read_size(source));
+    abort_run(kFatal, "Not enough memory to read %s\n", source->path);
+  }
   uintptr_t read_area = (reinterpret_cast<uintptr_t>(reader.storage) + kCarryRoom + kReadAlignment - 1) &
                         ~uintptr_t{kReadAlignment - 1};
   reader.buffer = reader.storage + (read_area - reinterpret_cast<uintptr_t>(reader.storage)) - kCarryRoom;
@@ -42,11 +50,18 @@ void ensure_buffer(ListSource* source) {
   reader.begin = reader.end = kCarryRoom;
 }
 
+[[noreturn]] void cannot_read(const ListSource* source) {
+  std::string reason = platform_error_text();  // before naming the file, which may set the error anew
+  report_failure("cannot read", platform_disk_name(source->path).c_str(), reason.c_str());
+  abort_run(kFatal, "Premature EOF on %s\n", source->path);
+}
+
 // Reads until at least |want| bytes lie unread in the buffer or the file has
 // no more. Unread bytes (fewer than kCarryRoom) move to just before the read
 // area first, so earlier views into the buffer go stale; the output writer
-// writes what it holds of them first. A read error counts as the end of the
-// file.
+// writes what it holds of them first. A read error ends the run with
+// status 3, after a line that gives the system's reason: the file is not
+// taken as ending there.
 void fill(ListSource* source, size_t want) {
   output_flush();
   LineReader& reader = source->reader;
@@ -60,6 +75,7 @@ void fill(ListSource* source, size_t want) {
   while (reader.end - reader.begin < want && !reader.at_eof) {
     size_t got = fread(reader.buffer + reader.end, 1, kCarryRoom + read_size(source) - reader.end, source->stream);
     if (got == 0) {
+      if (ferror(source->stream) != 0) cannot_read(source);
       reader.at_eof = true;
       break;
     }

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "diag/abort.h"
+#include "diag/report.h"
 #include "engine/first_line.h"
 #include "engine/line_reader.h"
 #include "engine/parse_count.h"
+#include "platform/platform.h"
 
 LineView current_line;
 
@@ -16,7 +19,17 @@ namespace {
 // Holds a command line while its text is quoted in an abort message.
 char line_buffer[kLineLimit + 1];
 
+// Ends the run where |source| ran out before the commands that read it
+// were done, saying in a reason line which file and what to do.
 [[noreturn]] void premature_eof(const ListSource* source) {
+  std::string name = platform_disk_name(source->path);
+  if (source->is_diff) {
+    report_error("%s ends before its edit commands are done: it is cut short or damaged; fetch it again", name.c_str());
+  } else {
+    report_error("%s ends before the edit commands applied to it are done: it is cut short, or the difference files "
+                 "were made from another list; fetch the network's list again",
+                 name.c_str());
+  }
   abort_run(kFatal, "Premature EOF on %s\n", source->path);
 }
 
@@ -71,6 +84,9 @@ size_t continue_run(ListSource* source, size_t max_lines, LineView* span, CrcStr
 [[noreturn]] void command_error(const ListSource* source, const LineView& command) {
   memcpy(line_buffer, command.data, command.size);
   line_buffer[command.size] = '\0';
+  report_error("%s holds a line where an edit command is due that begins with none of A, C and D: it is damaged; "
+               "fetch it again",
+               platform_disk_name(source->path).c_str());
   abort_run(kFatal, "Edit command error \"%s\" in %s\n", line_buffer, source->path);
 }
 

@@ -36,9 +36,35 @@ std::string apply(const std::vector<TestFile>& files) {
 // The stderr text of an abort with |message|.
 std::string aborted(const std::string& message) { return "ABORT -- " + message + "\n"; }
 
+// The reason line that goes before an abort with |message| that names a
+// file cut short or damaged; empty for any other message.
+std::string reason_before(const std::string& message) {
+  const std::string eof = "Premature EOF on ";
+  const std::string command = "Edit command error ";
+  const std::string in = "\" in ";
+  if (message.compare(0, eof.size(), eof) == 0) {
+    std::string name = message.substr(eof.size(), message.size() - eof.size() - 1);
+    if (name.find("DIFF") != std::string::npos) {
+      return "tolvane: " + name + " ends before its edit commands are done: it is cut short or damaged; fetch it again\n";
+    }
+    return "tolvane: " + name +
+           " ends before the edit commands applied to it are done: it is cut short, or the difference files were made "
+           "from another list; fetch the network's list again\n";
+  }
+  if (message.compare(0, command.size(), command) == 0) {
+    size_t at = message.rfind(in) + in.size();
+    return "tolvane: " + message.substr(at, message.size() - at - 1) +
+           " holds a line where an edit command is due that begins with none of A, C and D: it is damaged; fetch it "
+           "again\n";
+  }
+  return "";
+}
+
 // Runs |files| through the chain in a child process that must abort with
-// |message|, after the reason line |reason| when one is given.
+// |message|, after the reason line |reason| when one is given, else after
+// the reason line such a message has.
 void expect_abort(const std::vector<TestFile>& files, const std::string& message, const std::string& reason = "") {
+  std::string before = reason.empty() ? reason_before(message) : reason;
   EXPECT_EXIT(
       {
         TestChain chain;
@@ -46,7 +72,7 @@ void expect_abort(const std::vector<TestFile>& files, const std::string& message
         pull_all(&chain);
         exit(0);
       },
-      testing::ExitedWithCode(3), testing::Eq(reason + aborted(message)));
+      testing::ExitedWithCode(3), testing::Eq(before + aborted(message)));
 }
 
 TEST(EngineTest, WorkedExamplePullByPull) {

@@ -37,8 +37,13 @@ int64_t moment_reading(int64_t reading, int64_t guess) {
 
 }  // namespace
 
+int64_t calendar_moment() {
+  static const int64_t moment = platform_clock();
+  return moment;
+}
+
 int64_t release_day(int16_t weekday, int16_t day_offset, LocalTime* out_time) {
-  return release_day_at(platform_clock(), weekday, day_offset, out_time);
+  return release_day_at(calendar_moment(), weekday, day_offset, out_time);
 }
 
 // The target is found by its local date: today's date plus the days, at

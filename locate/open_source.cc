@@ -147,7 +147,11 @@ ListSource* open_source(const char* dir, SourceKind kind, int day) {
   if (!compose_path(probe, nullptr, dir, stem, extension_text)) return nullptr;
   if (!find_first_name(probe, name)) return nullptr;
   auto* source = static_cast<ListSource*>(calloc(1, sizeof(ListSource)));
-  if (source == nullptr) abort_run(kFatal, "Not enough memory to open %s\n", probe);
+  if (source == nullptr) {
+    report_error("the system gave no memory to open %s: close other programs, or raise the job's memory limit",
+                 platform_disk_name(probe).c_str());
+    abort_run(kFatal, "Not enough memory to open %s\n", probe);
+  }
   format_day_extension(extension_text, day);
   compose_path(source->path, nullptr, dir, stem, extension_text);
   if (!open_plain_or_extracted(source, dir, stem, probe)) {

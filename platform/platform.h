@@ -60,6 +60,12 @@ bool platform_write_spans(FILE* stream, const WriteSpan* spans, size_t count);
 // returns false when nothing fits.
 bool platform_find_first(const char* dos_pattern, char* name);
 
+// False when the directory |dos_dir| (empty: the current directory) is
+// there but cannot be listed, so that platform_find_first finds nothing in
+// it whatever it holds (platform_error_text says why); true otherwise,
+// also when there is no such directory.
+bool platform_directory_listable(const char* dos_dir);
+
 // Deletes the regular file that |dos_path| names, the one that platform_open
 // would read. Returns 0 on success, -1 on failure.
 int platform_delete(const char* dos_path);
@@ -272,6 +278,13 @@ bool platform_copy_into_folder(const char* dos_source, const std::string& folder
 // Removes the temporary folder |folder| with everything in it and ends this
 // process's hold on it.
 void platform_remove_temporary_folder(const std::string& folder);
+
+// Flushes what was written to |stream|, a stream open for writing, through
+// to the disk, so that the file holds all of it after a power cut before it
+// is given a name a later run trusts. Returns true when it was flushed,
+// false otherwise (platform_error_text says why); the stream stays the
+// caller's.
+bool platform_flush_stream(FILE* stream);
 
 // Flushes the file |dos_path| and its directory's entries to disk, so that
 // what was written and the name it has survive a power cut. Returns true

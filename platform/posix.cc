@@ -265,6 +265,21 @@ bool platform_find_first(const char* dos_pattern, char* name) {
   return true;
 }
 
+bool platform_directory_listable(const char* dos_dir) {
+  std::string dir = host_path(dos_dir);
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return errno == ENOENT || errno == ENOTDIR;
+  bool listed = true;
+  errno = 0;
+  while (readdir(listing) != nullptr) {
+  }
+  if (errno != 0) listed = false;
+  int reason = errno;
+  closedir(listing);
+  errno = reason;
+  return listed;
+}
+
 int platform_delete(const char* dos_path) {
   return unlink(host_path(dos_path, Names::kRegularFile).c_str()) == 0 ? 0 : -1;
 }
@@ -955,6 +970,12 @@ void platform_remove_temporary_folder(const std::string& folder) {
     held_folders.erase(held);
     return;
   }
+}
+
+bool platform_flush_stream(FILE* stream) {
+  // The data alone: the name the file takes next is flushed with its
+  // directory when the run comes to delete anything.
+  return std::fflush(stream) == 0 && fdatasync(fileno(stream)) == 0;
 }
 
 bool platform_flush_to_disk(const char* dos_path) {

@@ -231,6 +231,21 @@ bool platform_find_first(const char* dos_pattern, char* name) {
   return any;
 }
 
+bool platform_directory_listable(const char* dos_dir) {
+  std::string pattern = std::string(dos_dir) + "*";
+  if (dos_dir[0] != '\0' && pattern[pattern.size() - 2] != '\\' && pattern[pattern.size() - 2] != ':') {
+    pattern.insert(pattern.size() - 1, "\\");
+  }
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    return true;
+  }
+  DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_DIRECTORY;
+}
+
 int platform_delete(const char* dos_path) { return DeleteFileA(dos_path) ? 0 : -1; }
 
 void platform_host_file_path(const char* dos_path, char* host) { platform_host_path(dos_path, host); }
@@ -782,6 +797,12 @@ void platform_remove_temporary_folder(const std::string& folder) {
 }
 
 // The directory's entries are the file system's own journal's to keep.
+bool platform_flush_stream(FILE* stream) {
+  if (std::fflush(stream) != 0) return false;
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  return file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
+}
+
 bool platform_flush_to_disk(const char* dos_path) {
   HANDLE file = CreateFileA(dos_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

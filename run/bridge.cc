@@ -10,7 +10,7 @@
 namespace {
 
 // What becomes of a file after a gap that does not follow the chain.
-constexpr char kPassedOver[] = "passed over as a Friday without an edit file";
+constexpr char kPassedOver[] = "passed over as a Friday without a difference file";
 
 // Reads the start of the difference file |source| from a stream of its own.
 // Returns false when the file cannot be opened again.
@@ -33,7 +33,7 @@ FirstLine chain_first_line(ListSource* top) {
 }
 
 void write_bridged(const Gap& gap) {
-  printf("Bridging days without an edit file:");
+  printf("Bridging days without a difference file:");
   for (int i = 0; i < gap.count; ++i) printf("%s %03d", i == 0 ? "" : ",", gap.days[i]);
   printf("\n");
 }

@@ -34,6 +34,16 @@ bool is_there(const char* path) {
   return find_first_name(path, name);
 }
 
+// Says in one reason line that the directory |dir| cannot be listed, when
+// that is so: nothing was found there for that reason. Returns true when it
+// said so.
+bool report_unlistable(const char* dir) {
+  if (platform_directory_listable(dir)) return false;
+  std::string reason = platform_error_text();  // before naming the directory, which may set the error anew
+  report_failure("cannot read the directory", platform_disk_name(dir).c_str(), reason.c_str());
+  return true;
+}
+
 void report_up_to_date(const char* path) {
   report_error("%s is already the list of the newest Friday: the list is up to date, nothing to do",
                platform_disk_name(path).c_str());
@@ -51,6 +61,7 @@ void explain_no_old_list(int weeks) {
     report_up_to_date(path);
     return;
   }
+  if (report_unlistable(options.old_dir)) return;
   std::string dir = platform_disk_name(options.old_dir);
   for (int back = weeks + 1; back <= kWeeksNamedBack; ++back) {
     if (!day_path(path, options.old_dir, options.list_stem, friday_day(back)) || !is_there(path)) continue;
@@ -69,6 +80,7 @@ void explain_no_difference_file(int weeks_old) {
     report_up_to_date(path);
     return;
   }
+  if (report_unlistable(options.edit_dir)) return;
   // The first Friday after the old list; with /BRIDGE, the newest one.
   int weeks = options.bridge ? 0 : weeks_old - 1;
   int day = friday_day(weeks);

@@ -268,7 +268,12 @@ void clean_up(bool good, bool archive_missing) {
   if (plan.count == 0 || !made_files_on_disk()) return;
   for (int i = 0; i < plan.count; ++i) {
     printf("Deleting: %s\n", plan.names[i]);
-    platform_delete(plan.names[i]);
+    if (platform_delete(plan.names[i]) == 0) continue;
+    std::string reason = platform_error_text();  // before looking at the name, which may set the error anew
+    // The plan names each input's archive too, which need not be there.
+    if (platform_name_kind(plan.names[i]) != NameKind::kAbsent) {
+      report_failure("cannot delete", platform_disk_name(plan.names[i]).c_str(), reason.c_str());
+    }
   }
 }
 

@@ -21,6 +21,6 @@ int friday_day(int weeks) {
 int days_since_friday(int weeks) {
   LocalTime today{};
   int since = 0;
-  if (platform_local_time(platform_clock(), &today)) since = (today.weekday - kFriday + kDaysPerWeek) % kDaysPerWeek;
+  if (platform_local_time(calendar_moment(), &today)) since = (today.weekday - kFriday + kDaysPerWeek) % kDaysPerWeek;
   return since + kDaysPerWeek * weeks;
 }

@@ -3,11 +3,12 @@
 #define TOLVANE_RUN_WEEKS_H_
 
 // The day number of the Friday |weeks| weeks before the most recent Friday
-// (today, when today is a Friday); 0 weeks gives the most recent one.
+// at the run's moment, calendar_moment() (that day, when it is a Friday); 0
+// weeks gives the most recent one.
 int friday_day(int weeks);
 
-// How many days ago, by today's date, the Friday |weeks| weeks before the
-// most recent Friday was: 0 to 6 for the most recent one.
+// How many days before the run's moment, by its date, the Friday |weeks|
+// weeks before the most recent Friday was: 0 to 6 for the most recent one.
 int days_since_friday(int weeks);
 
 #endif  // TOLVANE_RUN_WEEKS_H_

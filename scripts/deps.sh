@@ -7,7 +7,7 @@ set -euo pipefail
 if [ -n "${TOLVANE_DEPS_DONE:-}" ]; then
   exit 0
 fi
-packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc valgrind time groff-base man-db dpkg-dev lintian unzip zip strace util-linux)
+packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev python3 faketime arc valgrind time groff-base man-db dpkg-dev lintian unzip zip strace util-linux fiu-utils)
 if (($#)); then
   packages=("$@")
 fi

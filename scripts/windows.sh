@@ -86,9 +86,10 @@ cmp "$work/set/NODELIST.072" "$work/set/expected/NODELIST.072" || fail "the new 
 echo "windows.sh: $zip is sound"
 
 echo "--- unit tests under wine ---"
-# Now and then wine fails to start a test process at all (it ends within a
-# few milliseconds, having run nothing); such a test runs once more. A test
-# that really fails fails both times.
-timeout 900 ctest --preset windows --exclude-regex '^e2e\.' --repeat until-pass:2
+# Now and then, under load, wine fails to start a test program at all (it
+# ends within a second, having written nothing, not even GoogleTest's first
+# line); only such a test runs once more. A test that ran and failed fails
+# the stage.
+timeout 900 python3 scripts/ctest_unstarted.py --preset windows --exclude-regex '^e2e\.'
 echo "--- end-to-end cases against build/windows/tolvane.exe under wine ---"
 timeout 900 ctest --preset windows --tests-regex '^e2e\.'

@@ -7,10 +7,16 @@ Everything is read out of the sources, never out of a list kept here:
   line in the usage screen (cmdline/usage.txt), one name of each switch at
   least, and every name must be in OPTIONS of tolvane(1) and in the switch
   table of the user's guide (doc/guide.md);
+- every word the tool answers outside the switch table (a "--word" literal
+  of cmdline/ or run/, such as --help) must be in OPTIONS of tolvane(1) and
+  in the guide's "Switches";
 - every exit status of the ExitStatus enumeration (diag/abort.h) must be in
-  EXIT STATUS of tolvane(1) and in the exit status table of the guide;
+  EXIT STATUS of tolvane(1), in the exit status table of the guide and
+  among the statuses that "The first run" of the README names;
 - every reason form the tool writes as a "tolvane: " line must be in
-  DIAGNOSTICS of tolvane(1).
+  DIAGNOSTICS of tolvane(1);
+- every exit status of tolvane-archiver (the kCompanion constants of
+  companion/companion.h) must be in EXIT STATUS of tolvane-archiver(1).
 
 A reason form is the text of a call of report_error, report_failure or
 failure_reason in the tool's sources, with what the call takes its words
@@ -350,6 +356,19 @@ def main():
             faults.append("switch %s: not in OPTIONS of doc/tolvane.1" % switch)
         if not re.search(r"^\| `" + token, guide_switches, re.M):
             faults.append("switch %s: no row in the switch table of doc/guide.md" % switch)
+    # The words outside the switch table that the tool answers (--help and
+    # the like): every "--word" literal of the command line's code.
+    words = set()
+    for folder in ("cmdline", "run"):
+        for name in os.listdir(os.path.join(root, folder)):
+            if name.endswith((".cc", ".h")) and not name.endswith("_test.cc"):
+                text = strip_comments(read(os.path.join(folder, name)))
+                words.update(w for w in literals(text) if re.fullmatch(r"--[a-z][a-z-]*", w))
+    for word in sorted(words):
+        if not re.search(re.escape(word) + r"(?![a-z-])", options):
+            faults.append("the word %s: not in OPTIONS of doc/tolvane.1" % word)
+        if not re.search("`[^`]*" + re.escape(word) + r"(?![a-z-])", guide_switches):
+            faults.append("the word %s: not in \"Switches\" of doc/guide.md" % word)
     for code, names in by_code.items():
         if not any(re.search(re.escape("/" + n) + r"(?![A-Za-z])", usage) for n in names):
             faults.append("switch %s: not in the usage screen cmdline/usage.txt" % "/".join("/" + n for n in names))
@@ -360,11 +379,24 @@ def main():
     if not codes:
         faults.append("diag/abort.h: no status found in ExitStatus")
     guide_statuses = markdown_section(guide, "Exit statuses")
+    readme_statuses = markdown_section(read("README.md"), "The first run")
     for code in codes:
+        if not re.search(r"(?<![\w.])%d(?![\w.])" % code, readme_statuses):
+            faults.append("exit status %d: not named in \"The first run\" of README.md" % code)
         if not re.search(r"^ {7}%d(?: |$)" % code, statuses, re.M):
             faults.append("exit status %d: not in EXIT STATUS of doc/tolvane.1" % code)
         if not re.search(r"^\| %d \|" % code, guide_statuses, re.M):
             faults.append("exit status %d: no row in the exit status table of doc/guide.md" % code)
+
+    companion_h = strip_comments(read(os.path.join("companion", "companion.h")))
+    companion_codes = sorted({int(v) for v in re.findall(r"constexpr int kCompanion\w+ = (\d+);", companion_h)})
+    if not companion_codes:
+        faults.append("companion/companion.h: no kCompanion status found")
+    companion_page = render(os.path.join(root, "doc", "tolvane-archiver.1"))
+    companion_statuses = section(companion_page, "EXIT STATUS")
+    for code in companion_codes:
+        if not re.search(r"^ {7}%d(?: |$)" % code, companion_statuses, re.M):
+            faults.append("tolvane-archiver's exit status %d: not in EXIT STATUS of doc/tolvane-archiver.1" % code)
 
     forms = reason_forms(root)
     lines = [" ".join(line.split()) for line in diagnostics.splitlines()]
@@ -380,8 +412,9 @@ def main():
 
     for fault in faults:
         print(fault)
-    print("checked %d switches, %d exit statuses and %d reason forms (%d texts, %d fixed pieces)"
-          % (len(rows), len(codes), len(forms), sum(len(t) for _, t in forms), pieces_checked))
+    print("checked %d switches, %d words (%s), %d exit statuses of tolvane and %d of tolvane-archiver, and %d reason forms "
+          "(%d texts, %d fixed pieces)" % (len(rows), len(words), " ".join(sorted(words)), len(codes), len(companion_codes), len(forms),
+                                           sum(len(t) for _, t in forms), pieces_checked))
     return 1 if faults else 0
 
 

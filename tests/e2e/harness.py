@@ -13,6 +13,7 @@ skipped there with their reason.
 
 import binascii
 import datetime
+import errno
 import os
 import re
 import resource
@@ -109,6 +110,59 @@ def find_libfaketime():
 
 
 LIBFAKETIME = find_libfaketime()
+
+# libfiu's launcher (Debian's fiu-utils), which makes chosen calls of the C
+# library fail in the program it runs and in that program's children.
+FIU_RUN = shutil.which("fiu-run")
+
+
+_NO_FAULT_INJECTION = []
+
+
+def why_no_fault_injection():
+    """why_fault_injection_fails, worked out once."""
+    if not _NO_FAULT_INJECTION:
+        _NO_FAULT_INJECTION.append(why_fault_injection_fails())
+    return _NO_FAULT_INJECTION[0]
+
+
+def why_fault_injection_fails():
+    """Why libfiu cannot fail the tool's calls here, or None when it can:
+    fiu-run is missing, the tool is a Windows program, it runs under an
+    emulator or is linked statically (LD_PRELOAD reaches only a program
+    that the host's dynamic loader starts), or the preload breaks this
+    build (a sanitizer's), as a run of --version under fiu-run shows."""
+    if WINDOWS or LAUNCHER:
+        return "fault injection needs the tool to run natively: libfiu preloads into the host's programs"
+    if not FIU_RUN:
+        return "fiu-run is missing: install Debian's fiu-utils (scripts/deps.sh)"
+    try:
+        with open(TOLVANE, "rb") as program:
+            head = program.read(4096)
+    except OSError:
+        return "the tool cannot be read"
+    if not head.startswith(b"\x7fELF") or b"ld-linux" not in head:
+        return "the tool is not a dynamically linked program of this host (an emulator's script, or static)"
+    # The preload must work on this build: under a sanitizer's interceptors
+    # libfiu's wrappers crash the program before it starts.
+    env = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0:" + os.environ.get("ASAN_OPTIONS", ""))
+    probe = subprocess.run(fault_launcher("posix/proc/fork", errno.EIO) + [TOLVANE, "--version"], env=env,
+                           capture_output=True, timeout=60)
+    if probe.returncode != 0 or not probe.stdout.startswith(b"TOLVANE -- Version"):
+        return "libfiu's preload does not work on this build of the tool (status %d under fiu-run --version; " \
+               "a sanitizer build)" % probe.returncode
+    return None
+
+
+def fault_launcher(point, error, once=False):
+    """The programs in front of a command that run it with libfiu's failure
+    point |point| (such as "posix/io/rw/writev") failing with the errno
+    |error|: every call, or with |once| the first call only. fiu-run sets
+    LD_PRELOAD for itself; a shell in between puts the clock library back
+    beside it."""
+    command = "enable name=%s,failinfo=%d" % (point, error) + (",onetime" if once else "")
+    return [FIU_RUN, "-x", "-f", "", "-c", command, "sh", "-c", 'LD_PRELOAD="$LD_PRELOAD $0" exec "$@"',
+            LIBFAKETIME or ""]
 
 BANNER = ("TOLVANE -- Version 4.00\n"
           "Brings a weekly node list up to date from its difference files.\n")
@@ -245,6 +299,13 @@ class ToolCase(unittest.TestCase):
         return launcher
 
     maxDiff = None
+
+    def need_fault_injection(self):
+        """Skips the case, saying why, where libfiu cannot fail the tool's
+        calls (why_no_fault_injection)."""
+        why = why_no_fault_injection()
+        if why:
+            self.skipTest(why)
 
     def assert_reason(self, r, err, *facts):
         """The run |r| wrote exactly one reason line that holds every text in

@@ -24,7 +24,7 @@ SETS = [  # folder, old list, difference files, new list, the run's clock, the l
 
 
 def bridged(days):
-    return "Bridging days without an edit file: %s\n" % ", ".join("%03d" % d for d in days)
+    return "Bridging days without a difference file: %s\n" % ", ".join("%03d" % d for d in days)
 
 
 class BridgeCase(ToolCase):
@@ -76,7 +76,7 @@ class PublishedGaps(BridgeCase):
                 self.assertEqual(self.files(), {new})
                 lines = r.out.splitlines(keepends=True)
                 self.assertEqual([line for line in lines if line.startswith("Bridging ")],
-                                 ["Bridging days without an edit file: %s\n" % gap for gap in gaps], r)
+                                 ["Bridging days without a difference file: %s\n" % gap for gap in gaps], r)
                 deleted = [line[len("Deleting: "):-1] for line in lines if line.startswith("Deleting: ")]
                 self.assertEqual(set(deleted), {name for name in [old] + diffs}
                                  | {archive_name(name) for name in [old] + diffs})

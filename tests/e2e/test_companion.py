@@ -10,6 +10,7 @@ holds; the arc stand-in packs by copying the list under the archive's name.
 Cases that need a real ZIP archive or the real arc are skipped there.
 """
 
+import errno
 import os
 import resource
 import shutil
@@ -20,8 +21,8 @@ import unittest
 import warnings
 import zipfile
 
-from harness import (BANNER, FRIDAY, LAUNCHER, SHARED_DATA, WHEN, WINDOWS, ToolCase, archive_name, friday_days, have,
-                     posix_only, week_chain, windows_path)
+from harness import (BANNER, FRIDAY, LAUNCHER, SHARED_DATA, WHEN, WINDOWS, ToolCase, archive_name, fault_launcher,
+                     friday_days, have, posix_only, week_chain, windows_path)
 
 ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")
 DAYS = friday_days(FRIDAY, 2)
@@ -479,15 +480,38 @@ class Hostile(CompanionCase):
                 z.writestr(entry, data)
 
     def test_large_member_streams_in_flat_memory(self):
+        """A member past the old 64 MiB cap is extracted, and its size does
+        not show in the companion's memory. The figure of peak memory itself
+        belongs to bench/run on the optimised build: under a sanitizer, an
+        emulator or another allocator it is theirs. What is checked holds
+        on any of them: the peak for about 70 MB differs from the peak for
+        32 KB by far less than the member's size, which a companion that
+        held the member would add."""
         big = MEMBER * 2200  # about 70 MB, past the old 64 MiB cap
+        peaks = []
+        for data in (MEMBER, big):
+            self.empty_dir()
+            self.zip_members([(NAME, data)])
+            report = self.path("peak.txt")
+            got, out, err = self.extract(launcher=["/usr/bin/time", "-f", "%M", "-o", report])
+            with open(report) as f:
+                peaks.append(int(f.read().split()[-1]))
+            os.remove(report)
+            self.assert_member_written((got, out, err), data)
+        self.assertLess((peaks[1] - peaks[0]) * 1024, len(big) // 4, "peak memory in KiB, small and large: %r" % peaks)
+
+    def test_a_member_unzip_did_not_write_whole_is_refused(self):
+        """unzip ends with 0 when a write of the member fails (a full disk,
+        an I/O error): the bytes that came are counted against the size the
+        archive states, and nothing is left under the member's name."""
+        self.need_fault_injection()
+        big = MEMBER * 4
         self.zip_members([(NAME, big)])
-        report = self.path("peak.txt")
-        got, out, err = self.extract(launcher=["/usr/bin/time", "-f", "%M", "-o", report])
-        with open(report) as f:
-            peak_kib = int(f.read().split()[-1])
-        os.remove(report)
-        self.assert_member_written((got, out, err), big)
-        self.assertLess(peak_kib, 16 * 1024, "peak memory in KiB")
+        for error in (errno.EIO, errno.ENOSPC):
+            with self.subTest(error=errno.errorcode[error]):
+                self.assert_refused(self.extract(launcher=fault_launcher("posix/io/rw/write", error, once=True)),
+                                    "where the archive states %d: unzip did not write it whole" % len(big))
+        self.assert_member_written(self.extract(), big)
 
     def test_option_variables_of_unzip_change_nothing(self):
         self.zip_members([(NAME, MEMBER)])
@@ -556,7 +580,11 @@ class Hostile(CompanionCase):
         self.write(self.archive, bytes(data))
         start = time.monotonic()
         self.assert_refused(self.extract(), "holds more than 512 MiB")
-        self.assertLess(time.monotonic() - start, 10)
+        # A bound with wide room, for loaded machines and emulators: the
+        # refusal takes a fraction of a second on the build machine; the
+        # bound catches a refusal that comes only after inflating or waiting,
+        # not a slow machine.
+        self.assertLess(time.monotonic() - start, 60)
 
     def test_arc_bomb_is_refused_at_once(self):
         if not have("arc"):

@@ -2,12 +2,13 @@
 that cannot be written, archivers that are missing or fail. Each ends with
 its status and message, and no input is deleted, /KILL and /CLEAN or not."""
 
+import errno
 import os
 import subprocess
 import unittest
 
 import harness
-from harness import (BAD_CRC, BANNER, FRIDAY, UNFINISHED, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines,
+from harness import (BAD_CRC, BANNER, FRIDAY, UNFINISHED, fault_launcher, WARNING_LINE, WHEN, ToolCase, archive_name, body_lines,
                      first_line, friday_days, posix_only, week_chain, WINDOWS)
 
 DAYS = friday_days(FRIDAY, 2)
@@ -176,7 +177,9 @@ class VanishingInputs(FaultCase):
                 before = self.snapshot()
                 r = self.run_tool(args, WHEN)
                 self.assertEqual(r.status, 2, r)
-                self.assertEqual(r.err, NO_EDIT_FILE)
+                diff = "NODEDIFF.%03d" % NEW_DAY
+                self.assert_reason(r, NO_EDIT_FILE, "cannot extract %s from %s" % (diff, archive_name(diff)),
+                                   "ended well but left no regular file")
                 self.assertIsNotNone(self.log_of(program))
                 self.assert_kept(before, r)
 
@@ -274,7 +277,8 @@ class HeaderNeverProved(FaultCase):
         before = self.snapshot()
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODEDIFF.%03d\n\n" % NEW_DAY)
+        self.assert_reason(r, BANNER + "ABORT -- Premature EOF on NODEDIFF.%03d\n\n" % NEW_DAY,
+                           "NODEDIFF.%03d ends before its edit commands are done" % NEW_DAY)
         self.assert_kept(before, r)
         # What was written before the abort stays, without the end mark, under
         # the unfinished name only.
@@ -419,6 +423,135 @@ class FailingArchivers(FaultCase):
                 self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1])
                 self.assertFalse(self.exists(archive))
                 self.assert_kept(before, r)
+
+
+class InjectedFailures(FaultCase):
+    """Calls of the real binary failed by libfiu: a full disk, an I/O error,
+    a read-only or forbidden file system, at the first such call or at every
+    one. Each run keeps every input as it was, says why in a reason line
+    when it ends with status 2 or 3, and leaves nothing that keeps the next
+    run, with the fault gone, from writing the list exactly."""
+
+    def case(self, point, error, once, args, diff_in_archive=False):
+        """Runs the tool on one week under the fault, checks what every such
+        run must hold, then runs it again without the fault. Returns the
+        faulty run's result."""
+        self.empty_dir()
+        lists = self.one_week(diff_in_archive=diff_in_archive)
+        if diff_in_archive:
+            self.logging_archiver("arc", '[ "$1" = ew ] && cp stored.diff "$3"')
+        before = self.snapshot()
+        r = self.run_tool(args, WHEN, launcher=fault_launcher(point, error, once))
+        context = "%s failing with %s (%s)\n%r" % (point, errno.errorcode[error], "once" if once else "always", r)
+        self.assertIn(r.status, (0, 1, 2, 3), context)
+        if r.status in (2, 3):
+            self.assertTrue(harness.reason_lines(r.err), "no reason line\n" + context)
+        if r.status != 0 or "/CLEAN" not in args:
+            self.assert_kept(before, r)
+        self.assertEqual([n for n in self.files() if ".tolvane-" in n], [], context)
+        # What the faulty run left, for the caller.
+        r.left = self.files()
+        if r.status != 0:
+            again = self.run_tool(args, WHEN)
+            self.assertEqual(again.status, 0, "%s\nthe run again: %r" % (context, again))
+        self.assertEqual(self.read("NODELIST.%03d" % NEW_DAY), lists[1], context)
+        self.assertFalse(self.exists(UNFINISHED), context)
+        return r
+
+    def test_failures_of_the_new_list(self):
+        self.need_fault_injection()
+        new_list = "NODELIST.%03d" % NEW_DAY
+        cases = [  # the failure point, the errno, the run's message, facts of its reason line
+            ("posix/io/rw/writev", errno.ENOSPC, "Unable to write new node list.",
+             ("cannot write " + UNFINISHED, "No space left on device")),
+            ("posix/io/rw/writev", errno.EIO, "Unable to write new node list.",
+             ("cannot write " + UNFINISHED, "Input/output error")),
+            # The list's data is flushed before it takes its name.
+            ("posix/io/sync/fdatasync", errno.EIO, "Unable to write new node list.",
+             ("cannot write " + UNFINISHED, "Input/output error")),
+            ("posix/io/dir/rename", errno.EROFS, "Unable to create new node list.",
+             ("cannot rename %s to %s" % (UNFINISHED, new_list), "Read-only file system")),
+            ("posix/io/oc/open", errno.EACCES, "Unable to create new node list.",
+             ("cannot create " + UNFINISHED, "Permission denied")),
+            ("posix/stdio/rw/fread", errno.EIO, "Premature EOF on NODEDIFF.%03d" % NEW_DAY,
+             ("cannot read NODEDIFF.%03d" % NEW_DAY, "Input/output error")),
+        ]
+        for point, error, message, facts in cases:
+            for once in (True, False):
+                with self.subTest(point=point, error=errno.errorcode[error], once=once):
+                    r = self.case(point, error, once, ["/CLEAN"])
+                    if point == "posix/io/oc/open" and not once:
+                        # Every input is refused as well: nothing to work on.
+                        self.assertEqual(r.status, 2, r)
+                        self.assertIn("cannot read NODELIST.%03d: Permission denied" % OLD_DAY, r.err)
+                        continue
+                    if once and point in ("posix/io/oc/open", "posix/stdio/rw/fread"):
+                        continue  # the first such call is not the new list's
+                    self.assertEqual(r.status, 3, r)
+                    self.assert_reason(r, BANNER + "ABORT -- %s\n\n" % message, *facts)
+                    self.assertNotIn(new_list, r.left, r)
+
+    def test_a_directory_that_cannot_be_listed(self):
+        self.need_fault_injection()
+        for error in (errno.EIO, errno.EACCES):
+            with self.subTest(error=errno.errorcode[error]):
+                r = self.case("posix/io/dir/opendir", error, False, ["/CLEAN"])
+                self.assertEqual(r.status, 2, r)
+                self.assert_reason(r, BANNER + "ABORT -- Cannot find an old nodelist less than seven weeks old\n\n",
+                                   "cannot read the directory .: " + os.strerror(error))
+
+    def test_failures_after_the_list_is_named(self):
+        self.need_fault_injection()
+        cases = [  # the failure point, the errno, the fact of the reason line
+            ("posix/io/sync/fsync", errno.EIO, "nothing deleted: cannot flush to disk"),
+            ("posix/io/sync/fsync", errno.ENOSPC, "nothing deleted: cannot flush to disk"),
+        ]
+        for point, error, fact in cases:
+            with self.subTest(point=point, error=errno.errorcode[error]):
+                r = self.case(point, error, False, ["/CLEAN"])
+                self.assertEqual(r.status, 0, r)
+                self.assertNotIn("Deleting", r.out)
+                self.assert_reason(r, BANNER, fact, os.strerror(error))
+
+    def test_failures_while_extracting(self):
+        """The file system turns read-only, full or failing once the
+        unpacker has written the file: the run says why, keeps the archive
+        and leaves nothing under the file's name."""
+        self.need_fault_injection()
+        diff = "NODEDIFF.%03d" % NEW_DAY
+        for error in (errno.EROFS, errno.EIO, errno.ENOSPC):
+            for once in (True, False):
+                with self.subTest(error=errno.errorcode[error], once=once):
+                    # The extracted file is flushed to disk before it takes its name.
+                    r = self.case("posix/io/sync/fsync", error, once, ["/KILL"], diff_in_archive=True)
+                    self.assertEqual(r.status, 2, r)
+                    self.assert_reason(r, NO_EDIT_FILE, "cannot extract %s from %s" % (diff, archive_name(diff)),
+                                       "it cannot take its name: " + os.strerror(error))
+                    self.assertNotIn(diff, r.left, r)
+
+
+class PowerCut(FaultCase):
+    def test_a_list_cut_at_a_page_boundary_is_made_again(self):
+        """What a power cut could leave under the new list's name if its
+        data were not flushed before the rename: the list cut at a page
+        boundary. The inputs are still there (deletions come only after the
+        flushes); the next run makes the list again instead of taking the
+        cut one for whole."""
+        page = 4096
+        body = [b",%d,Node_%d,Somewhere,Sysop_%d,1-555-000-0000,9600,CM,XA" % (n, n, n) for n in range(300)]
+        lists, diffs = week_chain([OLD_DAY, NEW_DAY], lines=body)
+        new_list = "NODELIST.%03d" % NEW_DAY
+        self.assertGreater(len(lists[1]), 4 * page)
+        for cut in range(0, len(lists[1]), page):
+            with self.subTest(cut=cut):
+                self.empty_dir()
+                self.write("NODELIST.%03d" % OLD_DAY, lists[0])
+                self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
+                self.write(new_list, lists[1][:cut])
+                r = self.run_tool(["/CLEAN"], WHEN)
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(self.read(new_list), lists[1])
+                self.assertEqual(self.files(), {new_list})
 
 
 if __name__ == "__main__":

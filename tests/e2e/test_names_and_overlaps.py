@@ -131,7 +131,7 @@ class NewListName(Case):
         self.write(DIFF, diffs[0][:diffs[0].rindex(b"A1\r\n") + 4])
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on %s\n\n" % DIFF)
+        self.assert_reason(r, BANNER + "ABORT -- Premature EOF on %s\n\n" % DIFF, DIFF + " ends before its edit commands")
         self.assertFalse(self.exists(NEW_LIST))
         self.assertTrue(self.read(UNFINISHED).startswith(first_line(lists[1])))
         self.write(DIFF, diffs[0])
@@ -164,11 +164,9 @@ class Extraction(Case):
                 r = self.run_tool(["/KILL"], WHEN)
                 self.assertEqual(r.status, 2, r)
                 if "half" in what:
-                    # The unpacker's failure is named; one that ended well
-                    # has only the file it left to show.
                     self.assert_reason(r, NO_EDIT_FILE, "arc could not extract %s" % DIFF)
                 else:
-                    self.assertEqual(r.err, NO_EDIT_FILE)
+                    self.assert_reason(r, NO_EDIT_FILE, "cannot extract %s" % DIFF, "left no regular file")
                 self.assertFalse(os.path.lexists(self.path(DIFF)))
                 # The next run with a sound unpacker finds the name free.
                 os.remove(self.path("arc"))

@@ -26,6 +26,16 @@ an input but the whole files it had already extracted (and the whole new
 list while packing); the run is then repeated, and the outcome is checked as for
 any run, with nothing of the killed run left behind.
 
+In some cases one call of the C library fails, through libfiu (fiu-run):
+an open, a read, a write, a flush, a rename, a deletion or a directory
+listing, with a full disk, an I/O error, a read-only or a forbidden file
+system, at its first call or at every one, in the tool and in the archivers
+it runs. That run must lose nothing and, ending with status 2 or 3, say why
+in a reason line; a run that failed is repeated without the fault, and the
+outcome is checked as for any run. Such cases are drawn only where libfiu
+reaches the tool (not on Windows, nor under qemu); the note at the end says
+how many ran.
+
 Every case has its own seed; a failure names it. To rerun one case:
   TOLVANE_NOTHING_LOST_SEED=<seed> python3 -m unittest test_nothing_lost
 TOLVANE_NOTHING_LOST_CASES sets how many cases run (default 250); the run
@@ -33,6 +43,7 @@ stops early, with a note, when its time is up.
 """
 
 import datetime
+import errno
 import io
 import os
 import random
@@ -56,6 +67,29 @@ ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")
 COMPANION_PK = "/PK=tolvane-archiver,tolvane-archiver"
 
 FRIDAYS = [datetime.date(2026, 12, 18), datetime.date(2027, 1, 8), datetime.date(2028, 3, 3)]
+
+# The calls that a case may have fail, with the errors each may give: a full
+# disk, an I/O error, a read-only or forbidden file system. They fail in the
+# tool and in the archivers it runs, at the first call or at every one.
+FAULTS = [
+    ("posix/io/oc/open", [errno.EACCES, errno.EIO, errno.ENOSPC, errno.EROFS]),
+    ("posix/stdio/oc/fopen", [errno.EACCES, errno.EIO]),
+    ("posix/stdio/rw/fread", [errno.EIO]),
+    ("posix/io/rw/writev", [errno.ENOSPC, errno.EIO]),
+    ("posix/io/rw/write", [errno.ENOSPC, errno.EIO]),
+    ("posix/io/sync/fsync", [errno.EIO, errno.ENOSPC, errno.EROFS]),
+    ("posix/io/sync/fdatasync", [errno.EIO, errno.ENOSPC]),
+    ("posix/io/dir/rename", [errno.EACCES, errno.EROFS, errno.EIO]),
+    ("posix/io/dir/unlink", [errno.EACCES, errno.EROFS, errno.EIO]),
+    ("posix/io/dir/opendir", [errno.EACCES, errno.EIO]),
+]
+# Not drawn yet: fdopendir, which lists the tool's temporary folders. When
+# it fails, the folder and what an archiver left in it stay behind, and no
+# later run removes them: that is for the sweep of leftovers to mend.
+# libfiu preloads into the host's programs: not on Windows, nor under an
+# emulator, nor into a sanitizer build (why_no_fault_injection); the note at
+# the end of the test says when no faults were drawn.
+FAULTS_USABLE = harness.TOLVANE != "" and harness.why_no_fault_injection() is None
 MAGIC = b"STANDIN\n"
 
 # Where a case asks for a second run: the first time any stand-in archiver
@@ -176,6 +210,14 @@ class Layout:
             if kr.random() < 0.2:
                 extract = kr.random() < 0.5
                 self.kill_during = ("/r" if extract else "oc a") if self.pk else ("ew" if extract else "aw")
+        # A call of the C library that fails, if any (libfiu): drawn apart
+        # too, and never beside a kill or a second run.
+        self.fault = None
+        if FAULTS_USABLE and not self.kill_during and not self.overlap:
+            fr = random.Random(seed * 15485863 + 5)
+            if fr.random() < 0.2:
+                point, errors = fr.choice(FAULTS)
+                self.fault = (point, fr.choice(errors), fr.random() < 0.5)
 
     def build(self, sample):
         r = self.r
@@ -432,9 +474,16 @@ class NothingLost(ToolCase):
             env = {"KILL_DURING": layout.kill_during}
         kept = set()
         try:
-            r = self.run_tool(layout.args, layout.when, path=path, env_extra=env)
+            launcher = harness.fault_launcher(*layout.fault) if layout.fault else None
+            r = self.run_tool(layout.args, layout.when, path=path, env_extra=env, launcher=launcher)
             context = "seed %d: %s at %s%s\n%r" % (seed, " ".join(layout.args), layout.when,
                                                   " with a second run" if layout.overlap else "", r)
+            if layout.fault:
+                self.faults += 1
+                point, error, once = layout.fault
+                context += "\n%s failing with %s (%s)" % (point, errno.errorcode[error], "once" if once else "always")
+                r, kept = self.after_fault(layout, before, root, r, path, context)
+                context += "\nthe run again: %r" % r
             if r.status == -signal.SIGKILL:
                 self.kills += 1
                 context += "\nkilled during %r" % layout.kill_during
@@ -447,7 +496,7 @@ class NothingLost(ToolCase):
                 context += "\nthe run again: %r" % r
         finally:
             self.dir = saved_dir
-        after = self.snapshot(root)
+        after = self.after_snapshot(root, layout)
         left = [n for n in after if ".tolvane-" in n or os.path.basename(n) == "TOLVANE.LCK"]
         self.assertEqual(left, [], "left behind\n" + context)
         if layout.plants:
@@ -456,6 +505,38 @@ class NothingLost(ToolCase):
         if layout.overlap:
             self.check_second_run(overlap_status, context)
         self.check(layout, before, after, r, context, kept)
+
+    def after_snapshot(self, root, layout):
+        """The snapshot of |root| after a run. A run whose removals failed
+        (libfiu) leaves its empty lock file, which is then no longer
+        provably its own and stays; it is left out."""
+        after = self.snapshot(root)
+        if layout.fault and layout.fault[0] == "posix/io/dir/unlink":
+            after = {name: data for name, data in after.items()
+                     if not (os.path.basename(name) == "TOLVANE.LCK" and data == b"")}
+        return after
+
+    def after_fault(self, layout, before, root, r, path, context):
+        """A run under a failing call lost nothing and, ending with status 2
+        or 3, said why; one that failed is run again without the fault.
+        Returns the result to check as the case's outcome, and the names of
+        the whole files that the failed run extracted."""
+        if r.status in (2, 3):
+            self.assertTrue(harness.reason_lines(r.err), "no reason line\n" + context)
+        if r.status == 0:
+            # A file that could not be had counts as missing, as it would
+            # without the fault: the chain may end before the newest week.
+            if harness.reason_lines(r.err):
+                layout.expected = None
+            return r, set()
+        expected, layout.expected = layout.expected, None
+        after = self.after_snapshot(root, layout)
+        self.check(layout, before, after, r, context)
+        layout.expected = expected
+        if self.new_list(r.out) and r.status == 1:
+            layout.expected = None
+        kept = {key(name) for name in set(after) - set(before)}
+        return self.run_tool(layout.args, layout.when, path=path), kept
 
     def check_killed(self, before, after, r, context):
         """A run killed inside an archiver deleted and changed nothing, and
@@ -521,7 +602,7 @@ class NothingLost(ToolCase):
             if key(name) in kept:
                 continue
             self.assertIn(key(name), {key(p) for p in inputs}, "%s appeared\n%s" % (name, context))
-            if cleaned and r.status in (0, 1):
+            if cleaned and r.status in (0, 1) and "tolvane: cannot delete" not in r.err:
                 self.fail("extracted %s was not deleted\n%s" % (name, context))
         if layout.expected is not None:
             status, name, data = layout.expected
@@ -559,6 +640,7 @@ class NothingLost(ToolCase):
         self.cases = []
         self.overlaps = 0
         self.kills = 0
+        self.faults = 0
         self.overlap_dir = tempfile.mkdtemp(prefix="tolvane-overlap-")
         self.addCleanup(shutil.rmtree, self.overlap_dir, ignore_errors=True)
         if not companion_usable():
@@ -581,6 +663,10 @@ class NothingLost(ToolCase):
         if not WINDOWS:
             print("\nnothing lost: %d cases had a second run inside the first one's archiver" % self.overlaps)
             print("nothing lost: %d cases killed the tool inside an archiver and ran it again" % self.kills)
+            if FAULTS_USABLE:
+                print("nothing lost: %d cases had a call fail (libfiu) and ran again" % self.faults)
+            else:
+                print("nothing lost: no failing calls drawn: %s" % harness.why_no_fault_injection())
 
     def run_case_under_wine(self, seed):
         """Under wine a run now and then misses what the same run finds when

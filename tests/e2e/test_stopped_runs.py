@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import (FRIDAY, LAUNCHER, SAMPLE, TOLVANE, WHEN, ToolCase, archive_name, friday_days,
+from harness import (FRIDAY, LAUNCHER, SAMPLE, TOLVANE, UNFINISHED, WHEN, ToolCase, archive_name, friday_days,
                      posix_only)
 
 ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")
@@ -286,36 +286,42 @@ class StoppedRuns(ToolCase):
                     self.assertEqual(os.stat(self.path(name)).st_mode & 0o777, 0o666 & ~mask, name)
 
     def test_flushed_to_disk_before_anything_is_deleted(self):
-        """Under /CLEAN the new list, the archive and their directory reach
-        the disk before the first input is deleted; a run that deletes
-        nothing flushes nothing."""
+        """The new list's data reaches the disk before it takes its name, so
+        that a power cut never leaves a list cut short under that name.
+        Under /CLEAN the new list, the archive and their directory reach the
+        disk before the first input is deleted; a run that deletes nothing
+        flushes the new list's data alone."""
         if shutil.which("strace") is None:
             self.skipTest("strace is not installed (scripts/deps.sh installs it)")
         self.sample(50_000)
         self.script("arc", '[ "$1" = aw ] && cat "$3" > "$2"\n')
+        traced = ("fsync", "fdatasync", "syncfs", "unlink", "unlinkat", "rename", "renameat", "renameat2")
         for args, deletes in (([], False), (["/ARCHIVE", "/CLEAN"], True)):
             with self.subTest(args=args):
                 trace = self.path("trace")
                 env = self.tool_env(WHEN, path=self.dir + ":/usr/bin:/bin")
                 # The leak check of a sanitizer build cannot work under a tracer.
                 env["ASAN_OPTIONS"] += ":detect_leaks=0"
-                done = subprocess.run(["strace", "-o", trace, "-e", "trace=fsync,fdatasync,syncfs,unlink,unlinkat"]
+                done = subprocess.run(["strace", "-o", trace, "-e", "trace=" + ",".join(traced)]
                                       + LAUNCHER + [TOLVANE] + args, cwd=self.dir, env=env, capture_output=True,
                                       timeout=WAIT)
                 self.assertEqual(done.returncode, 0, done)
                 with open(trace) as f:
-                    calls = [line for line in f if line.split("(")[0] in ("fsync", "fdatasync", "syncfs", "unlink",
-                                                                          "unlinkat")]
+                    calls = [line for line in f if line.split("(")[0] in traced]
                 os.remove(trace)
                 flushes = [i for i, line in enumerate(calls) if "sync" in line.split("(")[0]]
                 deletions = [i for i, line in enumerate(calls)
                              if line.startswith("unlink") and ('"%s"' % OLD_LIST in line or '"%s"' % DIFF in line)]
+                named = [i for i, line in enumerate(calls)
+                         if line.startswith("rename") and '"%s"' % UNFINISHED in line and '"%s"' % NEW_LIST in line]
+                self.assertEqual(len(named), 1, calls)
+                self.assertTrue(calls[named[0] - 1].startswith("fdatasync("), calls)
                 if deletes:
                     self.assertEqual(len(deletions), 2, calls)
                     # The list, the archive, and the directory of both.
-                    self.assertGreaterEqual(len([i for i in flushes if i < deletions[0]]), 3, calls)
+                    self.assertGreaterEqual(len([i for i in flushes if named[0] < i < deletions[0]]), 3, calls)
                 else:
-                    self.assertEqual((flushes, deletions), ([], []), calls)
+                    self.assertEqual((flushes, deletions), ([named[0] - 1], []), calls)
 
 
 if __name__ == "__main__":

@@ -102,6 +102,24 @@ class WeeklyRun(ToolCase):
                 self.assertEqual(r.status, 0, r)
                 self.assertEqual(self.read("NODELIST.%03d" % new_day), lists[1])
 
+    @posix_only("wine reads the clock many times itself, and each reading moves this clock by a minute")
+    def test_a_run_across_midnight_keeps_to_one_date(self):
+        # The clock steps a minute at every reading, from Thursday 23:59:30:
+        # a run that read it twice would seek the old list by Thursday's
+        # calendar and the difference file by Friday's (NODEDIFF.352, not
+        # there). Read once, either date gives the list of day 345: on
+        # Thursday its old list is one week old, on Friday two, and the chain
+        # stops at the Friday still to come. (An emulator reads the clock
+        # itself before the tool starts, which may move it past midnight.)
+        old_day, new_day = 338, 345
+        lists, diffs = week_chain([old_day, new_day])
+        self.write("NODELIST.%03d" % old_day, lists[0])
+        self.write("NODEDIFF.%03d" % new_day, diffs[0])
+        r = self.run_tool([], "2026-12-17 23:59:30 i60")
+        self.assertEqual(r.status, 0, r)
+        self.assertIn("Applying edit file: NODEDIFF.%03d\n" % new_day, r.out)
+        self.assertEqual(self.read("NODELIST.%03d" % new_day), lists[1])
+
     def test_bad_checksum_is_marked_and_reported(self):
         days = friday_days(FRIDAY, 1)
         old = make_list(b";A old", [b"a", b"b"]) + b"\x1a"
@@ -121,7 +139,8 @@ class WeeklyRun(ToolCase):
         self.write("NODEDIFF.%03d" % days[1], make_diff(old, new_first, [b"C1", b"x5"]))
         r = self.run_tool(["/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + 'ABORT -- Edit command error "x5\r\n" in NODEDIFF.%03d\n\n' % days[1])
+        self.assert_reason(r, BANNER + 'ABORT -- Edit command error "x5\r\n" in NODEDIFF.%03d\n\n' % days[1],
+                           "NODEDIFF.%03d holds a line where an edit command is due" % days[1])
         # The lines written so far stay under the unfinished name, never the list's own.
         self.assertEqual(self.read(UNFINISHED), new_first + b"a\r\n")
         self.assertFalse(self.exists("NODELIST.%03d" % days[1]))
@@ -311,7 +330,8 @@ class CleanUp(WeeklyRun):
         self.extracting_arc({archive_name("NODEDIFF.%03d" % days[1]): broken})
         r = self.run_tool(["/KILL", "/CLEAN"], WHEN)
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + "ABORT -- Premature EOF on NODELIST.%03d\n\n" % days[0])
+        self.assert_reason(r, BANNER + "ABORT -- Premature EOF on NODELIST.%03d\n\n" % days[0],
+                           "NODELIST.%03d ends before the edit commands applied to it are done" % days[0])
         self.assertTrue(self.exists("NODEDIFF.%03d" % days[1]))
         self.assertTrue(self.exists("NODELIST.%03d" % days[0]))
         self.assertEqual(self.read(UNFINISHED), lists[1][:-1])
@@ -358,6 +378,30 @@ class Mends(WeeklyRun):
         r = self.run_tool(["/NEW=C:\\" + "D" * 55 + "\\"], WHEN)
         self.assertEqual(r.status, 3, r)
         self.assert_reason(r, BANNER + "ABORT -- Unable to create new node list.\n\n", "D" * 55, "64 characters")
+
+    @posix_only("a line feed and an escape byte in a directory's name")
+    def test_control_bytes_of_a_name_stay_on_the_reasons_line(self):
+        # A name written raw would split the reason in two and send the
+        # escape to the sysop's terminal; each byte shows as its escape.
+        weird = "in\nbox\x1b[31m"
+        cases = [  # the switch, the run's message, the name as shown, a fact of the reason line
+            ("/EDIT=" + weird, "ABORT -- No valid edit file found\n\n", "in\\nbox\\x1b[31m", "has not come yet"),
+            # A directory that is not there keeps the DOS name's capitals.
+            ("/NEW=" + weird + "\\", "ABORT -- Unable to create new node list.\n\n", "IN\\nBOX\\x1b[31M",
+             "No such file or directory"),
+        ]
+        for switch, message, shown, fact in cases:
+            with self.subTest(switch=switch):
+                self.empty_dir()
+                days, _ = self.lay_out(1, present=set())
+                os.makedirs(self.path(weird))
+                if not switch.startswith("/EDIT="):
+                    self.write("NODEDIFF.%03d" % days[1], week_chain(days)[1][0])
+                    os.rmdir(self.path(weird))
+                r = self.run_tool([switch], WHEN)
+                self.assertIn(r.status, (2, 3), r)
+                self.assert_reason(r, BANNER + message, shown, fact)
+                self.assertNotIn("\x1b", r.err)
 
     def test_new_list_in_a_missing_directory(self):
         self.lay_out(1)

@@ -94,8 +94,8 @@ class Memcheck(ToolCase):
         self.write("NODEDIFF.%03d" % NEW_DAY, make_diff(old, b";A new : 00000\r\n", [b"C1", b"x" * 400]))
         r = self.run_checked(["/KILL"])
         self.assertEqual(r.status, 3, r)
-        self.assertEqual(r.err, BANNER + 'ABORT -- Edit command error "%s" in NODEDIFF.%03d\n\n'
-                         % ("x" * 255, NEW_DAY))
+        self.assert_reason(r, BANNER + 'ABORT -- Edit command error "%s" in NODEDIFF.%03d\n\n' % ("x" * 255, NEW_DAY),
+                           "NODEDIFF.%03d holds a line where an edit command is due" % NEW_DAY)
 
 
 ARCHIVER = os.environ.get("TOLVANE_ARCHIVER", "")

@@ -303,7 +303,7 @@ class Bridge(WeekCase):
         with open(self.in_lists("NODELIST.%03d" % days[4]), "rb") as f:
             self.assertEqual(f.read(), lists[1])
         log = self.read_log()
-        self.assertIn("Bridging days without an edit file: %03d, %03d, %03d\n" % tuple(days[1:4]), log)
+        self.assertIn("Bridging days without a difference file: %03d, %03d, %03d\n" % tuple(days[1:4]), log)
         self.reason(log, "NODEDIFF.%03d" % days[3], "passed over", escaped(first_line(stray_lists[0])))
         # The stray file stays; the chain's own files went with /CLEAN.
         self.assertEqual(sorted(os.listdir(self.lists)), ["NODEDIFF.%03d" % days[3], "NODELIST.%03d" % days[4]])

@@ -105,7 +105,7 @@ class RealSets(ZipCase):
         r = self.run_zip(["/BRIDGE", "/CLEAN"], noon(datetime.date(2026, 3, 6)))
         self.assertEqual(r.status, 0, r)
         self.assertEqual(self.read("NODELIST.065"), real_file(folder, "expected", "NODELIST.065"))
-        self.assertIn("Bridging days without an edit file: 037, 044\nApplying edit file: NODEDIFF.051\n", r.out)
+        self.assertIn("Bridging days without a difference file: 037, 044\nApplying edit file: NODEDIFF.051\n", r.out)
         self.assertIn("Deleting: NODEDIFF.Z65\n", r.out)
         self.assertEqual(self.files(), {"NODELIST.065"})
 
