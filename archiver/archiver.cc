@@ -180,6 +180,11 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
   return run_unpacker(choice, archive_path, dir, stem, extension, nullptr);
 }
 
+int extract_into_folder(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
+                        const char* extension, const std::string& folder) {
+  return run_unpacker(choice, archive_path, dir, stem, extension, &folder);
+}
+
 namespace {
 
 // The size of the file |path|, or 0 when it cannot be read.

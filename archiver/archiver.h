@@ -57,6 +57,16 @@ int unpack_file(const ArchiverChoice& choice, const char* archive_path, const ch
 int extract_file(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
                  const char* extension, std::string* kept_folder = nullptr);
 
+// Extracts the file named by |dir|, |stem| and |extension| from
+// |archive_path| as unpack_file does, but into the temporary folder
+// |folder| (made with platform_create_temporary_folder beside that name),
+// whatever stands under the name itself, which is left as it is. The
+// command line is counted as composed, without the folder. The caller
+// judges what the folder holds, moves it with platform_take_from_folder
+// and removes the folder. Returns the unpacker's status as unpack_file does.
+int extract_into_folder(const ArchiverChoice& choice, const char* archive_path, const char* dir, const char* stem,
+                        const char* extension, const std::string& folder);
+
 // Packs |list_path| into |archive_path| as pack_list does, but whole or not
 // at all: the packer works on an archive of that name in a temporary folder
 // beside it (a copy of the archive when there is one, so that the packer

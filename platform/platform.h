@@ -84,6 +84,12 @@ enum class NameKind { kAbsent, kRegularFile, kDirectory, kOther };
 // platform_host_path matches it).
 NameKind platform_name_kind(const char* dos_path);
 
+// When the regular file that |dos_path| names (as platform_open reads it)
+// was last written: nanoseconds since 1970-01-01 00:00 UTC, as fine as the
+// host keeps it, stored into |time|. Returns false when no regular file
+// stands there or the host cannot tell.
+bool platform_modification_time(const char* dos_path, int64_t* time);
+
 // Removes whatever stands under the name |dos_path| names: a file, a link
 // itself (never what it points to), a pipe, or an empty directory. Returns 0
 // on success, -1 when nothing was removed.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -405,6 +406,23 @@ TEST_F(PlatformIdentity, AStreamAndItsNameAreTheSameFile) {
   ASSERT_TRUE(platform_name_identity("OTHER.$$$", &named));
   EXPECT_NE(opened.index, named.index);
   EXPECT_FALSE(platform_name_identity("ABSENT.$$$", &named));
+}
+
+// Times taken by any name of the file, in any case, order as written; a
+// directory or an absent name has none.
+TEST_F(PlatformNames, TellsWhenAFileWasWritten) {
+  fs::create_directory("lists");
+  write_file("lists/nodelist.172", "list");
+  write_file("lists/NODELIST.A72", "archive");
+  auto now = fs::last_write_time("lists/nodelist.172");
+  fs::last_write_time("lists/NODELIST.A72", now + std::chrono::seconds(2));
+  int64_t list = 0;
+  int64_t archive = 0;
+  ASSERT_TRUE(platform_modification_time("LISTS\\NODELIST.172", &list));
+  ASSERT_TRUE(platform_modification_time("lists\\nodelist.a72", &archive));
+  EXPECT_EQ(archive - list, 2000000000);
+  EXPECT_FALSE(platform_modification_time("lists", &list));
+  EXPECT_FALSE(platform_modification_time("lists\\NODELIST.179", &list));
 }
 
 }  // namespace

@@ -299,6 +299,14 @@ NameKind platform_name_kind(const char* dos_path) {
   return NameKind::kOther;
 }
 
+bool platform_modification_time(const char* dos_path, int64_t* time) {
+  constexpr int64_t kNanosecondsPerSecond = 1000000000;
+  struct stat st;
+  if (stat(host_path(dos_path, Names::kRegularFile).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *time = static_cast<int64_t>(st.st_mtim.tv_sec) * kNanosecondsPerSecond + st.st_mtim.tv_nsec;
+  return true;
+}
+
 int platform_remove(const char* dos_path) {
   std::string host = host_path(dos_path);
   struct stat st;

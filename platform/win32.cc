@@ -263,6 +263,19 @@ NameKind platform_name_kind(const char* dos_path) {
   return NameKind::kRegularFile;
 }
 
+bool platform_modification_time(const char* dos_path, int64_t* time) {
+  // A file time counts 100-nanosecond steps from 1601-01-01 00:00 UTC.
+  constexpr int64_t kStepsTo1970 = 116444736000000000LL;
+  constexpr int64_t kNanosecondsPerStep = 100;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(dos_path, GetFileExInfoStandard, &data)) return false;
+  if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return false;
+  const FILETIME& written = data.ftLastWriteTime;
+  int64_t steps = (static_cast<int64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+  *time = (steps - kStepsTo1970) * kNanosecondsPerStep;
+  return true;
+}
+
 int platform_remove(const char* dos_path) {
   DWORD attributes = GetFileAttributesA(dos_path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return -1;

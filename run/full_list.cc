@@ -100,3 +100,5 @@ FullList take_newest_full_list(char* path, int* day) {
   free(list);
   return FullList::kGood;
 }
+
+bool list_checksum_is_good(FILE* stream) { return checksum_is_good(stream); }

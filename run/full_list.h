@@ -7,6 +7,8 @@
 #ifndef TOLVANE_RUN_FULL_LIST_H_
 #define TOLVANE_RUN_FULL_LIST_H_
 
+#include <cstdio>
+
 // What became of the newest Friday's full list.
 enum class FullList {
   kNone,  // not there in an archive, or not extracted; nothing was left behind
@@ -23,5 +25,10 @@ enum class FullList {
 // deletes the extracted list. Writes nothing on kNone beyond what opening
 // the archive explained.
 FullList take_newest_full_list(char* path, int* day);
+
+// True when the list in |stream|, read from where the stream stands (its
+// start), carries in its first line the checksum of the rest up to a
+// final end mark; false when it does not, or cannot be read.
+bool list_checksum_is_good(FILE* stream);
 
 #endif  // TOLVANE_RUN_FULL_LIST_H_

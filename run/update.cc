@@ -25,6 +25,7 @@
 #include "run/help.h"
 #include "run/new_list_file.h"
 #include "run/plan.h"
+#include "run/reissue.h"
 #include "run/weeks.h"
 
 namespace {
@@ -66,18 +67,21 @@ void clean_up(bool good, bool archive_missing);
 
 // With /BRIDGE, when the chain of difference files does not reach the
 // newest Friday: that Friday's full list, taken from its archive, becomes
-// the new list, and the run ends as one that wrote it. Returns when there
-// is no such list to take.
+// the new list, and the run ends as one that wrote it. Where that list
+// stands in place already, a re-issue of it in a newer archive does the
+// same. Returns when there is no such list to take.
 void take_full_list_instead() {
   int day = 0;
   FullList full = take_newest_full_list(new_list_path, &day);
+  bool reissued = full == FullList::kNone && take_reissued_list(new_list_path, &day);
+  if (reissued) full = FullList::kGood;
   if (full == FullList::kNone) return;
   verdict = full == FullList::kGood ? 0 : 1;
   bool archive_missing = false;
   if (full == FullList::kGood) {
     newest_day = day;
     format_day_extension(extension_text, day);
-    printf("Full nodelist: %s\n", new_list_path);
+    if (!reissued) printf("Full nodelist: %s\n", new_list_path);
     archive_missing = options.make_archive && !make_archive();
   }
   if (chain_head != nullptr && (options.kill_extracted || options.clean_old)) clean_up(verdict == 0, archive_missing);

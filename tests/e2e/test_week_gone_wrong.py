@@ -337,6 +337,45 @@ class Bridge(WeekCase):
         with open(self.in_lists(NEW_LIST), "rb") as f:
             self.assertEqual(f.read(), lists[1])
 
+    def test_a_list_re_issued_after_the_friday_run(self):
+        """The archive of the list in place, written after it, holds another
+        edition: a good one is taken silently and logged, a bad one is
+        mailed and the list stays."""
+        lists, _ = week_chain([OLD_DAY, NEW_DAY])
+        title = first_line(lists[1])[:-len(b" : 00000\r\n")]
+        body = harness.body_lines(lists[1]) + [b",9,Added_Node,Testville_OH,D_Sysop,1-555-000-0009,9600,XA"]
+        archive = archive_name(NEW_LIST)
+        for good in (True, False):
+            with self.subTest(good=good):
+                edition = make_list(title, body, crc=None if good else 1) + b"\x1a"
+                self.put(NEW_LIST, lists[1])
+                path = self.full_list_in_archive(edition)
+                written = os.stat(self.in_lists(NEW_LIST)).st_mtime
+                os.utime(self.in_lists(archive), (written, written + 3600))
+                status, printed = self.run_script(AT, "/BRIDGE /CLEAN", path=path)
+                log = self.read_log()
+                with open(self.in_lists(NEW_LIST), "rb") as f:
+                    self.assertEqual(f.read(), edition if good else lists[1])
+                if good:
+                    self.assertEqual((status, printed), (0, ""))
+                    self.assertIn("Re-issued nodelist: %s\n" % NEW_LIST, log)
+                    self.reason(log, archive, NEW_LIST, "good checksum", "replaced the list in place")
+                else:
+                    self.assertEqual(status, 2)
+                    self.reason(printed, archive, NEW_LIST, "bad checksum", "not taken")
+                    self.assert_mail(printed, None, "re-issued", "checksum is bad", "not taken",
+                                     "sound copy of its archive")
+                    self.assertNotIn("up to date", printed.partition("(the log is")[0])
+        # An archive that cannot be unpacked is mailed too; the list stays.
+        self.put(NEW_LIST, lists[1])
+        os.utime(self.in_lists(archive), (written, written + 3600))
+        status, printed = self.run_script(AT, "/BRIDGE /CLEAN", path=self.standin_bin(body="exit 1\n"))
+        self.assertEqual(status, 2)
+        self.reason(printed, archive, NEW_LIST, "could not be extracted (status 1)")
+        self.assert_mail(printed, None, "newer archive", "could not be unpacked", "list in place stays")
+        with open(self.in_lists(NEW_LIST), "rb") as f:
+            self.assertEqual(f.read(), lists[1])
+
     def test_full_list_with_a_bad_checksum_is_not_kept(self):
         lists, _ = self.one_week()
         os.remove(self.in_lists(DIFF))

@@ -16,8 +16,9 @@ import subprocess
 import unittest
 import zipfile
 
-from harness import (BANNER, FRIDAY, SHARED_DATA, TEMPORARY, WHEN, WINDOWS, archive_name, argument_log, friday_days,
-                     have, noon, posix_only, same_temporary, week_chain, windows_path)
+from harness import (BANNER, FRIDAY, SHARED_DATA, TEMPORARY, WHEN, WINDOWS, archive_name, argument_log, body_lines,
+                     first_line, friday_days, have, make_list, noon, posix_only, reason_lines, same_temporary,
+                     week_chain, windows_path)
 from test_companion import ARCHIVER, LEAD, CompanionCase
 
 REAL = os.path.join(SHARED_DATA, "real")
@@ -254,6 +255,103 @@ class Packing(ZipCase):
                                        % archive_name("NODELIST.%03d" % DAYS[2], "Z")), r)
         self.assertEqual(set(os.listdir(self.dir)) - {"bin"},
                          {"NODELIST.%03d" % DAYS[1], "NODEDIFF.%03d" % DAYS[2], "NODELIST.%03d" % DAYS[2]})
+
+
+
+@posix_only("the archives are made with Debian's arc and zip, and their times set here")
+class ReissuedList(ZipCase):
+    """Under /BRIDGE a newer archive of the newest Friday's list, standing
+    beside that list, is looked into: another edition of the list with a
+    good checksum replaces it, one with a bad checksum is named and left."""
+
+    NAME = "NODELIST.%03d" % DAYS[2]
+    UP_TO_DATE = "tolvane: %s is already the list of the newest Friday" % NAME
+    TAKEN = "with a good checksum: it replaced the list in place"
+    NOT_TAKEN = "with a bad checksum: it was not taken, the list in place stays"
+
+    def setUp(self):
+        super().setUp()
+        self.in_place = week_chain(DAYS)[0][2]
+        title = first_line(self.in_place)[:-len(b" : 00000\r\n")]
+        body = body_lines(self.in_place) + [b",9,Added_Node,Testville_OH,D_Sysop,1-555-000-0009,9600,XA"]
+        self.edition = make_list(title, body) + b"\x1a"
+        self.bad_edition = make_list(title, body, crc=1) + b"\x1a"
+
+    def archive(self, kind, member):
+        """The archive of the list's day, of |kind| ("arc" or "zip"),
+        holding |member| under the list's name. Returns its name."""
+        if kind == "zip":
+            return self.zip_file(self.NAME, member)
+        if not have("arc"):
+            self.skipTest("Debian's arc is not installed")
+        self.write("pack/" + self.NAME, member)
+        archive = archive_name(self.NAME)
+        done = subprocess.run(["arc", "a", "../" + archive, self.NAME], cwd=self.path("pack"), capture_output=True)
+        self.assertEqual(done.returncode, 0, done)
+        shutil.rmtree(self.path("pack"))
+        return archive
+
+    def lay_out(self, kind, member, newer):
+        """The list in place and its archive holding |member|, written an
+        hour after the list when |newer|, else an hour before it."""
+        self.empty_dir()
+        self.write(self.NAME, self.in_place)
+        archive = self.archive(kind, member)
+        written = os.stat(self.path(self.NAME)).st_mtime
+        os.utime(self.path(archive), (written, written + (3600 if newer else -3600)))
+        return archive
+
+    def run_kind(self, kind, args):
+        """Runs the tool on the archives of |kind|; arc's own line for the
+        file it extracts is left out of the output."""
+        if kind == "zip":
+            return self.run_zip(args)
+        r = self.run_tool(args, WHEN, path="/usr/bin:/bin")
+        r.out = "".join(line for line in r.out.splitlines(True) if not line.startswith("Extracting file: "))
+        return r
+
+    def test_another_edition_with_a_good_checksum_is_taken(self):
+        for kind in ("arc", "zip"):
+            with self.subTest(kind=kind):
+                archive = self.lay_out(kind, self.edition, newer=True)
+                r = self.run_kind(kind, ["/BRIDGE", "/CLEAN"])
+                self.assertEqual(r.status, 0, r)
+                self.assertEqual(self.read(self.NAME), self.edition)
+                self.assertEqual(r.out, "Re-issued nodelist: %s\n" % self.NAME)
+                self.assert_reason(r, BANNER, "tolvane: %s is newer than %s" % (archive, self.NAME), self.TAKEN)
+                # The archive stays, and no temporary folder is left.
+                self.assertEqual(self.files(), {self.NAME, archive})
+                # The next run finds the same bytes in the archive: nothing to tell.
+                again = self.run_kind(kind, ["/BRIDGE"])
+                self.assertEqual(again.status, 2, again)
+                self.assertEqual(reason_lines(again.err), [self.UP_TO_DATE + ": the list is up to date, nothing to do"])
+
+    def test_the_list_in_place_stays_otherwise(self):
+        cases = [  # what the archive holds, whether it is newer, the switches, the reason lines but the last
+            ("bad", True, ["/BRIDGE", "/CLEAN"], [self.NOT_TAKEN]),
+            ("same", True, ["/BRIDGE"], []),
+            ("good", False, ["/BRIDGE"], []),
+            ("good", True, [], []),
+        ]
+        members = {"bad": self.bad_edition, "same": self.in_place, "good": self.edition}
+        for kind in ("arc", "zip"):
+            for member, newer, args, reasons in cases:
+                with self.subTest(kind=kind, member=member, newer=newer, args=args):
+                    archive = self.lay_out(kind, members[member], newer)
+                    before = os.stat(self.path(self.NAME))
+                    r = self.run_kind(kind, args)
+                    self.assertEqual(r.status, 2, r)
+                    self.assertEqual(r.out, "")
+                    self.assertEqual(self.read(self.NAME), self.in_place)
+                    self.assertEqual(os.stat(self.path(self.NAME)).st_ino, before.st_ino)
+                    lines = reason_lines(r.err)
+                    self.assertEqual(len(lines), len(reasons) + 1, r)
+                    for line, part in zip(lines, reasons):
+                        self.assertIn("tolvane: %s is newer than %s" % (archive, self.NAME), line)
+                        self.assertIn(part, line)
+                    self.assertEqual(lines[-1], self.UP_TO_DATE + ": the list is up to date, nothing to do")
+                    self.assertNotIn("Bad CRC", r.err)
+                    self.assertEqual(self.files(), {self.NAME, archive})
 
 
 if __name__ == "__main__":
