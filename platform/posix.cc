@@ -923,23 +923,10 @@ void remove_temporaries_and_end(int signal_number) {
   raise(signal_number);
 }
 
-}  // namespace
-
-void platform_remove_abandoned_temporaries(const char* dos_dir) {
-  std::string dir = host_path(dos_dir);
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  remove_abandoned_temporaries(dir);
-}
-
-FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
-  std::string host = host_path(dos_path);
-  std::string dir = directory_of(host);
-  remove_abandoned_temporaries(dir);
-  int slot = free_held_file();
-  if (slot < 0) {
-    errno = EMFILE;
-    return nullptr;
-  }
+// Makes the temporary folder beside |host| and the file in it, recorded in
+// held_files[|slot|] for the signal handler. Returns the open stream, or
+// null with errno set and nothing left on disk.
+FILE* create_held_file(const std::string& dir, const std::string& host, int slot, std::string* temporary) {
   std::string folder;
   int folder_fd = new_temporary_folder(dir, &folder);
   if (folder_fd < 0) return nullptr;
@@ -965,6 +952,36 @@ FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
   held.folder_fd = folder_fd;
   held.used = 1;
   *temporary = file;
+  return stream;
+}
+
+}  // namespace
+
+void platform_remove_abandoned_temporaries(const char* dos_dir) {
+  std::string dir = host_path(dos_dir);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  remove_abandoned_temporaries(dir);
+}
+
+FILE* platform_create_temporary(const char* dos_path, std::string* temporary) {
+  std::string host = host_path(dos_path);
+  std::string dir = directory_of(host);
+  remove_abandoned_temporaries(dir);
+  int slot = free_held_file();
+  if (slot < 0) {
+    errno = EMFILE;
+    return nullptr;
+  }
+  // A stopping signal waits until the handler knows the folder: one that
+  // came between the folder's making and its record would leave it behind.
+  sigset_t stopping, before;
+  sigemptyset(&stopping);
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopping, signal_number);
+  sigprocmask(SIG_BLOCK, &stopping, &before);
+  FILE* stream = create_held_file(dir, host, slot, temporary);
+  int reason = errno;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  errno = reason;
   return stream;
 }
 

@@ -35,12 +35,14 @@ def temporaries(directory):
 
 def growing_temporary(directory):
     """A temporary file below |directory|, or a file in a temporary folder,
-    that already holds some bytes, or None."""
+    that already holds some bytes, or None. The folder's marker is no
+    temporary: it holds its text before the file is there."""
     for root, _, files in os.walk(directory):
         in_folder = ".tolvane-" in root[len(directory):]
         for name in files:
             path = os.path.join(root, name)
-            if (in_folder or name.startswith(".tolvane-")) and os.path.getsize(path) > 0:
+            marker = in_folder and name == ".tolvane"
+            if (in_folder or name.startswith(".tolvane-")) and not marker and os.path.getsize(path) > 0:
                 return path
     return None
 
