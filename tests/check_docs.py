@@ -159,8 +159,9 @@ class Source:
         return None
 
 
-def split_arguments(text):
-    """The top-level arguments of a call's argument text (without brackets)."""
+def split_top_level(text, separator):
+    """The parts of |text| between the |separator| characters that stand
+    outside every literal and bracket."""
     parts, depth, start, i = [], 0, 0, 0
     while i < len(text):
         c = text[i]
@@ -171,12 +172,17 @@ def split_arguments(text):
             depth += 1
         elif c in ")]}":
             depth -= 1
-        elif c == "," and depth == 0:
+        elif c == separator and depth == 0:
             parts.append(text[start:i])
             start = i + 1
         i += 1
     parts.append(text[start:])
     return parts
+
+
+def split_arguments(text):
+    """The top-level arguments of a call's argument text (without brackets)."""
+    return split_top_level(text, ",")
 
 
 def words_of(expression, source, sources):
@@ -223,22 +229,7 @@ def as_format(expression, source=None, given=None):
     if not expression.startswith('"') and " + " not in expression:
         return "%s"
     pieces = []
-    depth, start, i = 0, 0, 0
-    operands = []
-    while i < len(expression):
-        c = expression[i]
-        if c == '"':
-            i = LITERAL.match(expression, i).end()
-            continue
-        if c in "([{":
-            depth += 1
-        elif c in ")]}":
-            depth -= 1
-        elif c == "+" and depth == 0:
-            operands.append(expression[start:i])
-            start = i + 1
-        i += 1
-    operands.append(expression[start:])
+    operands = split_top_level(expression, "+")
     for operand in operands:
         operand = operand.strip()
         inner = re.match(r"std::string\((.*)\)$", operand)
