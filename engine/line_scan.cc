@@ -246,7 +246,7 @@ inline __attribute__((always_inline)) void sum_up_to(NoSum*, size_t) {}
 // 64 bytes wide, with four moves under a mask inline, which cost a span
 // far less than a call (the stage is filled and emptied once per span).
 template <typename Lanes>
-inline __attribute__((always_inline)) void copy_to_stage(unsigned char* to, const char* from, size_t size) {
+inline void copy_to_stage(unsigned char* to, const char* from, size_t size) {
   if (size > 0) memcpy(to, from, size);
 }
 
