@@ -35,11 +35,13 @@ size_t read_size(const ListSource* source) { return source->is_diff ? kDiffReadS
 void ensure_buffer(ListSource* source) {
   LineReader& reader = source->reader;
   if (reader.storage != nullptr) return;
-  reader.storage = static_cast<char*>(malloc(kReadAlignment + kCarryRoom + read_size(source)));
+  size_t size = kReadAlignment + kCarryRoom + read_size(source);
+  reader.storage = static_cast<char*>(malloc(size));
   if (reader.storage == nullptr) {
-    report_error("the system gave no memory for the read buffer of %s (%zu bytes): close other programs, or raise "
+    // The size goes as text: not every host's printf knows a size_t.
+    report_error("the system gave no memory for the read buffer of %s (%s bytes): close other programs, or raise "
                  "the job's memory limit",
-                 platform_disk_name(source->path).c_str(), kReadAlignment + kCarryRoom + read_size(source));
+                 platform_disk_name(source->path).c_str(), std::to_string(size).c_str());
     abort_run(kFatal, "Not enough memory to read %s\n", source->path);
   }
   uintptr_t read_area = (reinterpret_cast<uintptr_t>(reader.storage) + kCarryRoom + kReadAlignment - 1) &
