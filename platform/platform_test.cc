@@ -415,6 +415,9 @@ TEST_F(PlatformNames, TellsWhenAFileWasWritten) {
   write_file("lists/nodelist.172", "list");
   write_file("lists/NODELIST.A72", "archive");
   auto now = fs::last_write_time("lists/nodelist.172");
+  // Both times are set the same way: a host that sets them in whole seconds
+  // drops the same fraction from each.
+  fs::last_write_time("lists/nodelist.172", now);
   fs::last_write_time("lists/NODELIST.A72", now + std::chrono::seconds(2));
   int64_t list = 0;
   int64_t archive = 0;

@@ -18,10 +18,11 @@ import xml.etree.ElementTree as ElementTree
 
 
 def failed_tests(report):
-    """(name, output) of each test that failed in the JUnit |report|."""
+    """(name, output) of each test that failed in the JUnit |report|; one
+    that passed or was skipped ("notrun", "disabled") is no failure."""
     found = []
     for case in ElementTree.parse(report).getroot().iter("testcase"):
-        if case.get("status") == "run":
+        if case.get("status") != "fail":
             continue
         output = case.findtext("system-out") or ""
         found.append((case.get("name"), output))
