@@ -20,11 +20,14 @@ case "$triple" in
   s390x-linux-gnu) cpu=s390x ;;
   *) echo "qemu-run.sh: no emulator for $triple" >&2; exit 125 ;;
 esac
-options=(-L "/usr/$triple")
+# The library prefix is given only where a loader needs it: under -L, qemu
+# also shows the prefix's own root when the program lists "/", so a static
+# program would not find /tmp by listing the root.
+options=()
 # The name of the program's loader stands near the start of the file of a
 # dynamically linked one. Programs are named by their full paths: a case
 # may run the program with a PATH of its own, which it hands on unchanged.
 if /usr/bin/head -c 4096 "$program" | /usr/bin/grep -aq '/lib.*/ld'; then
-  options+=(-U LD_PRELOAD)
+  options+=(-L "/usr/$triple" -U LD_PRELOAD)
 fi
 exec "/usr/bin/qemu-$cpu" "${options[@]}" "$program" "$@"
