@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/checksum.h"
@@ -599,6 +600,13 @@ TOLVANE_SCAN_SUMMED(summed_wide_wide, WideMasks, crc_folding::WideLanes,
 // the folding is narrower, 32-byte compares, so that no 64-byte
 // instruction is run where nothing else needs one.
 const crc_folding::Kind kFolding = crc_folding::folding_kind();
+
+// The bytes the summed walk compares at a time, by the rule above.
+int summed_compare_bytes() {
+  if (kFolding == crc_folding::Kind::kWide && kWideCompare) return 64;
+  return kHalfWideCompare ? 32 : 16;
+}
+const int kSummedCompare = summed_compare_bytes();
 #endif
 
 // scan_lines_before_zero that adds the bytes of the lines taken to
@@ -610,15 +618,15 @@ size_t scan_summed(const char* data, size_t size, size_t limit, size_t max_lines
   using crc_folding::Kind;
   switch (kFolding) {
     case Kind::kWide:
-      return (kWideCompare       ? summed_wide_wide
-              : kHalfWideCompare ? summed_half_wide_wide
-                                 : summed_narrow_wide)(data, size, limit, max_lines, at_end, lines, checksum);
+      return (kSummedCompare == 64   ? summed_wide_wide
+              : kSummedCompare == 32 ? summed_half_wide_wide
+                                     : summed_narrow_wide)(data, size, limit, max_lines, at_end, lines, checksum);
     case Kind::kHalfWide:
-      return (kHalfWideCompare ? summed_half_wide_half_wide : summed_narrow_half_wide)(data, size, limit, max_lines,
-                                                                                       at_end, lines, checksum);
+      return (kSummedCompare == 32 ? summed_half_wide_half_wide : summed_narrow_half_wide)(
+          data, size, limit, max_lines, at_end, lines, checksum);
     case Kind::kNarrow:
-      return (kHalfWideCompare ? summed_half_wide_narrow : summed_narrow_narrow)(data, size, limit, max_lines,
-                                                                                 at_end, lines, checksum);
+      return (kSummedCompare == 32 ? summed_half_wide_narrow : summed_narrow_narrow)(data, size, limit, max_lines,
+                                                                                     at_end, lines, checksum);
     case Kind::kNone:
       break;
   }
@@ -632,18 +640,24 @@ size_t scan_summed(const char* data, size_t size, size_t limit, size_t max_lines
 
 const char* walk_path_name() {
 #ifdef TOLVANE_FOLDING
-  using crc_folding::Kind;
+  int folding_bytes = 0;
   switch (kFolding) {
-    case Kind::kWide:
-      return kWideCompare       ? "64-byte compares, 64-byte folding"
-             : kHalfWideCompare ? "32-byte compares, 64-byte folding"
-                                : "16-byte compares, 64-byte folding";
-    case Kind::kHalfWide:
-      return kHalfWideCompare ? "32-byte compares, 32-byte folding" : "16-byte compares, 32-byte folding";
-    case Kind::kNarrow:
-      return kHalfWideCompare ? "32-byte compares, 16-byte folding" : "16-byte compares, 16-byte folding";
-    case Kind::kNone:
+    case crc_folding::Kind::kWide:
+      folding_bytes = 64;
       break;
+    case crc_folding::Kind::kHalfWide:
+      folding_bytes = 32;
+      break;
+    case crc_folding::Kind::kNarrow:
+      folding_bytes = 16;
+      break;
+    case crc_folding::Kind::kNone:
+      break;
+  }
+  if (folding_bytes != 0) {
+    static char name[64];
+    snprintf(name, sizeof name, "%d-byte compares, %d-byte folding", kSummedCompare, folding_bytes);
+    return name;
   }
 #endif
   return "a scan, then the checksum sixteen bytes at a step by tables";
