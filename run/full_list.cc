@@ -20,9 +20,9 @@ namespace {
 
 constexpr char kEndMark = 0x1A;
 
-// True when the list in |stream|, read from its start, carries in its first
-// line the checksum of the rest up to a final end mark.
-bool checksum_is_good(FILE* stream) {
+}  // namespace
+
+bool list_checksum_is_good(FILE* stream) {
   constexpr size_t kChunk = 64 * 1024;
   static char chunk[kChunk];
   std::string first;
@@ -55,8 +55,6 @@ bool checksum_is_good(FILE* stream) {
   return checksum_verdict(crc_stream_value(&body), expected) == 0;
 }
 
-}  // namespace
-
 FullList take_newest_full_list(char* path, int* day) {
   // The list lands in the old list's directory; it is the new list only
   // where that is the new list's directory too, however the two are spelled.
@@ -76,7 +74,7 @@ FullList take_newest_full_list(char* path, int* day) {
     free(list);
     return FullList::kNone;
   }
-  bool good = checksum_is_good(list->stream);
+  bool good = list_checksum_is_good(list->stream);
   close_source(list);
   std::string name = platform_disk_name(list->path);
   FolderTake taken = good ? platform_take_from_folder(folder, last_component(list->path), nullptr) : FolderTake::kNotLeft;
@@ -100,5 +98,3 @@ FullList take_newest_full_list(char* path, int* day) {
   free(list);
   return FullList::kGood;
 }
-
-bool list_checksum_is_good(FILE* stream) { return checksum_is_good(stream); }
