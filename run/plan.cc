@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kFriday = 5;
-constexpr int kDaysPerWeek = 7;
-
 // How a day's file is there.
 enum class Found { kNot, kPlain, kArchive };
 
@@ -42,8 +39,7 @@ Found find_day_file(const char* dir, const char* stem, int day, std::string* nam
 // Writes the lines of the Friday |weeks| weeks before the newest one under
 // |key|: its day, its date and how many days ago it was.
 void write_friday(const char* key, int weeks) {
-  LocalTime date{};
-  release_day(kFriday, static_cast<int16_t>(-kDaysPerWeek * weeks), &date);
+  LocalTime date = friday_date(weeks);
   printf("%s_day=%03d\n%s_date=%04d-%02d-%02d\n%s_days=%d\n", key, day_number(date), key, date.year, date.month,
          date.day, key, days_since_friday(weeks));
 }

@@ -12,11 +12,13 @@ constexpr int kDaysPerWeek = 7;
 
 }  // namespace
 
-int friday_day(int weeks) {
+LocalTime friday_date(int weeks) {
   LocalTime target{};
   release_day(kFriday, static_cast<int16_t>(-kDaysPerWeek * weeks), &target);
-  return day_number(target);
+  return target;
 }
+
+int friday_day(int weeks) { return day_number(friday_date(weeks)); }
 
 int days_since_friday(int weeks) {
   LocalTime today{};

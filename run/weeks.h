@@ -2,6 +2,12 @@
 #ifndef TOLVANE_RUN_WEEKS_H_
 #define TOLVANE_RUN_WEEKS_H_
 
+#include "platform/platform.h"
+
+// The local date of the Friday |weeks| weeks before the most recent Friday
+// at the run's moment, calendar_moment(); 0 weeks gives the most recent one.
+LocalTime friday_date(int weeks);
+
 // The day number of the Friday |weeks| weeks before the most recent Friday
 // at the run's moment, calendar_moment() (that day, when it is a Friday); 0
 // weeks gives the most recent one.
