@@ -21,6 +21,11 @@ namespace {
 constexpr const char* kZipOptions[] = {"-X", "-j", "-q", "-D"};
 constexpr int kZipOptionCount = sizeof kZipOptions / sizeof kZipOptions[0];
 
+// What a packer's failure names: "packing NODELIST.079 into NODELIST.Z79".
+std::string packing_job(const CompanionRequest& request) {
+  return std::string("packing ") + request.list + " into " + request.archive;
+}
+
 // Runs |program| with |args| to its end, passing on what it prints to
 // standard output. Returns an empty text when it ended with status 0, else
 // why not, naming |job|.
@@ -44,7 +49,6 @@ std::string run_to_end(const char* program, const char* const* args, int count, 
 // list's member is replaced; the copy takes the archive's name only when
 // zip ended with status 0.
 std::string pack_zip(const CompanionRequest& request) {
-  std::string job = std::string("packing ") + request.list + " into " + request.archive;
   std::string folder;
   if (!platform_create_temporary_folder(request.archive, &folder)) {
     return failure_reason("cannot write", request.archive, platform_error_text().c_str());
@@ -62,7 +66,7 @@ std::string pack_zip(const CompanionRequest& request) {
     for (int i = 0; i < kZipOptionCount; ++i) args[i] = kZipOptions[i];
     args[kZipOptionCount] = archive_arg.c_str();
     args[kZipOptionCount + 1] = list_arg.c_str();
-    why = run_to_end(kZip, args, kZipOptionCount + 2, job);
+    why = run_to_end(kZip, args, kZipOptionCount + 2, packing_job(request));
   }
   if (why.empty() && platform_take_from_folder(folder, name, request.archive) != FolderTake::kMoved) {
     why = failure_reason("cannot write", request.archive, platform_error_text().c_str());
@@ -75,7 +79,7 @@ std::string pack_arc(const CompanionRequest& request) {
   std::string archive_arg = host_argument(request.archive);
   std::string list_arg = host_argument(request.list);
   const char* args[] = {"aw", archive_arg.c_str(), list_arg.c_str()};
-  return run_to_end(kArc, args, 3, std::string("packing ") + request.list + " into " + request.archive);
+  return run_to_end(kArc, args, 3, packing_job(request));
 }
 
 }  // namespace
