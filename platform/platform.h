@@ -308,8 +308,8 @@ bool platform_copy_into_folder(const char* dos_source, const std::string& folder
 void platform_remove_temporary_folder(const std::string& folder);
 
 // Flushes what was written to |stream|, a stream open for writing, through
-// to the disk, so that the file holds all of it after a power cut before it
-// is given a name a later run trusts. Returns true when it was flushed,
+// to the disk, so that the file holds all of it after a power cut (the
+// durability bench measures what that costs). Returns true when it was flushed,
 // false otherwise (platform_error_text says why); the stream stays the
 // caller's.
 bool platform_flush_stream(FILE* stream);

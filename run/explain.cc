@@ -10,6 +10,7 @@
 #include "dos/path.h"
 #include "locate/open_source.h"
 #include "platform/platform.h"
+#include "run/full_list.h"
 #include "run/weeks.h"
 
 const char kBadChecksumWarning[] = ";A WARNING -- This file generated a bad CRC -- its data is suspect!\r\n";
@@ -44,9 +45,27 @@ bool report_unlistable(const char* dir) {
   return true;
 }
 
+// True when the list at |path| can be read and its checksum is bad: a list
+// cut short by a power cut before its data reached the disk, say.
+bool judged_bad(const char* path) {
+  FILE* stream = platform_open(path, "rb");
+  if (stream == nullptr) return false;
+  bool good = list_checksum_is_good(stream);
+  fclose(stream);
+  return !good;
+}
+
+// Says that the newest Friday's list at |path| is in place, once its
+// checksum was judged: a list under that name is trusted only when whole.
 void report_up_to_date(const char* path) {
-  report_error("%s is already the list of the newest Friday: the list is up to date, nothing to do",
-               platform_disk_name(path).c_str());
+  std::string name = platform_disk_name(path);
+  if (judged_bad(path)) {
+    report_error("%s is the list of the newest Friday, but its checksum is bad: it is cut short or damaged; delete "
+                 "it and run again with the list before it and the difference files, or put a sound copy there",
+                 name.c_str());
+    return;
+  }
+  report_error("%s is already the list of the newest Friday: the list is up to date, nothing to do", name.c_str());
 }
 
 }  // namespace

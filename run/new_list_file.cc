@@ -71,13 +71,11 @@ FILE* create_unfinished_list(const char* new_list_path, char* unfinished_path) {
 }
 
 ListFileEnd finish_new_list_file(FILE* stream, const char* unfinished_path, const char* new_list_path) {
-  // A power cut after the rename must not leave a list cut short under its
-  // name, where a later run would take it for whole: its data reaches the
-  // disk first.
-  if (!platform_flush_stream(stream)) {
-    std::fclose(stream);  // which leaves the reason of the failed flush as it is
-    return ListFileEnd::kNotWritten;
-  }
+  // The data is not flushed here: a power cut may leave the list cut short
+  // under its name, but the inputs it was made from are all still there, so
+  // the next run makes it again. The run flushes before it deletes any of
+  // them, and a run that finds the list with nothing left to make it from
+  // judges it by its checksum.
   if (std::fclose(stream) != 0) return ListFileEnd::kNotWritten;
   // Without the lock another run may have put its own file there: only the
   // file this run wrote gets the list's name.

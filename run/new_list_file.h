@@ -38,8 +38,8 @@ enum class ListFileEnd { kNamed, kNotWritten, kNotNamed };
 // Closes |stream|, the whole list written under |unfinished_path|, and
 // renames it over |new_list_path|, when the unfinished name still stands
 // for the file that create_unfinished_list made. Returns kNamed when the
-// list now stands under its name, its data flushed to disk; kNotWritten
-// when flushing or closing failed,
+// list now stands under its name (not yet flushed to disk: the run does
+// that before it deletes any input); kNotWritten when closing failed;
 // kNotNamed when the name stands for another file (one line says so) or
 // the rename failed (the list then stays under its unfinished name).
 ListFileEnd finish_new_list_file(FILE* stream, const char* unfinished_path, const char* new_list_path);

@@ -466,9 +466,6 @@ class InjectedFailures(FaultCase):
              ("cannot write " + UNFINISHED, "No space left on device")),
             ("posix/io/rw/writev", errno.EIO, "Unable to write new node list.",
              ("cannot write " + UNFINISHED, "Input/output error")),
-            # The list's data is flushed before it takes its name.
-            ("posix/io/sync/fdatasync", errno.EIO, "Unable to write new node list.",
-             ("cannot write " + UNFINISHED, "Input/output error")),
             ("posix/io/dir/rename", errno.EROFS, "Unable to create new node list.",
              ("cannot rename %s to %s" % (UNFINISHED, new_list), "Read-only file system")),
             ("posix/io/oc/open", errno.EACCES, "Unable to create new node list.",
@@ -531,27 +528,48 @@ class InjectedFailures(FaultCase):
 
 
 class PowerCut(FaultCase):
-    def test_a_list_cut_at_a_page_boundary_is_made_again(self):
-        """What a power cut could leave under the new list's name if its
-        data were not flushed before the rename: the list cut at a page
-        boundary. The inputs are still there (deletions come only after the
-        flushes); the next run makes the list again instead of taking the
-        cut one for whole."""
+    def test_a_list_cut_at_a_page_boundary_is_never_trusted(self):
+        """What a power cut can leave under the new list's name, whose data
+        is flushed only before an input is deleted: the list cut at a page
+        boundary, its inputs all still there. The next run, with or without
+        /CLEAN, makes the list again. A cut list found with nothing left to
+        make it from is judged by its checksum and never called up to date;
+        it stays as it stands."""
         page = 4096
         body = [b",%d,Node_%d,Somewhere,Sysop_%d,1-555-000-0000,9600,CM,XA" % (n, n, n) for n in range(300)]
         lists, diffs = week_chain([OLD_DAY, NEW_DAY], lines=body)
-        new_list = "NODELIST.%03d" % NEW_DAY
+        old_list, diff, new_list = "NODELIST.%03d" % OLD_DAY, "NODEDIFF.%03d" % NEW_DAY, "NODELIST.%03d" % NEW_DAY
         self.assertGreater(len(lists[1]), 4 * page)
-        for cut in range(0, len(lists[1]), page):
-            with self.subTest(cut=cut):
-                self.empty_dir()
-                self.write("NODELIST.%03d" % OLD_DAY, lists[0])
-                self.write("NODEDIFF.%03d" % NEW_DAY, diffs[0])
-                self.write(new_list, lists[1][:cut])
-                r = self.run_tool(["/CLEAN"], WHEN)
-                self.assertEqual(r.status, 0, r)
-                self.assertEqual(self.read(new_list), lists[1])
-                self.assertEqual(self.files(), {new_list})
+        cases = [  # the switches, whether the inputs are there, the files left
+            (["/CLEAN"], True, {new_list}),
+            ([], True, {old_list, diff, new_list}),
+            ([], False, {new_list}),
+        ]
+        for args, inputs, left in cases:
+            for cut in range(0, len(lists[1]), page):
+                with self.subTest(args=args, inputs=inputs, cut=cut):
+                    self.empty_dir()
+                    if inputs:
+                        self.write(old_list, lists[0])
+                        self.write(diff, diffs[0])
+                    self.write(new_list, lists[1][:cut])
+                    r = self.run_tool(args, WHEN)
+                    self.assertEqual(self.files(), left)
+                    if inputs:
+                        self.assertEqual(r.status, 0, r)
+                        self.assertEqual(self.read(new_list), lists[1])
+                        continue
+                    self.assertEqual(r.status, 2, r)
+                    self.assertEqual(self.read(new_list), lists[1][:cut])
+                    self.assertNotIn("the list is up to date", r.err)
+                    self.assertIn("tolvane: %s is the list of the newest Friday, but its checksum is bad" % new_list,
+                                  r.err)
+        # The whole list with nothing to make it from is up to date.
+        self.empty_dir()
+        self.write(new_list, lists[1])
+        r = self.run_tool([], WHEN)
+        self.assertEqual(r.status, 2, r)
+        self.assertIn("%s is already the list of the newest Friday" % new_list, r.err)
 
 
 if __name__ == "__main__":

@@ -291,11 +291,11 @@ class StoppedRuns(ToolCase):
                     self.assertEqual(os.stat(self.path(name)).st_mode & 0o777, 0o666 & ~mask, name)
 
     def test_flushed_to_disk_before_anything_is_deleted(self):
-        """The new list's data reaches the disk before it takes its name, so
-        that a power cut never leaves a list cut short under that name.
-        Under /CLEAN the new list, the archive and their directory reach the
-        disk before the first input is deleted; a run that deletes nothing
-        flushes the new list's data alone."""
+        """Under /CLEAN the new list, the archive and their directory reach
+        the disk before the first input is deleted, so that a power cut
+        never leaves the inputs gone and the list cut short. A run that
+        deletes nothing flushes nothing: its inputs stay to make the list
+        again."""
         if shutil.which("strace") is None:
             self.skipTest("strace is not installed (scripts/deps.sh installs it)")
         self.sample(50_000)
@@ -320,13 +320,12 @@ class StoppedRuns(ToolCase):
                 named = [i for i, line in enumerate(calls)
                          if line.startswith("rename") and '"%s"' % UNFINISHED in line and '"%s"' % NEW_LIST in line]
                 self.assertEqual(len(named), 1, calls)
-                self.assertTrue(calls[named[0] - 1].startswith("fdatasync("), calls)
                 if deletes:
                     self.assertEqual(len(deletions), 2, calls)
                     # The list, the archive, and the directory of both.
                     self.assertGreaterEqual(len([i for i in flushes if named[0] < i < deletions[0]]), 3, calls)
                 else:
-                    self.assertEqual((flushes, deletions), ([named[0] - 1], []), calls)
+                    self.assertEqual((flushes, deletions), ([], []), calls)
 
 
 if __name__ == "__main__":
