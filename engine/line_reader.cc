@@ -32,10 +32,13 @@ static_assert(kCarryRoom >= kLineLimit && kCarryRoom >= kHeaderLimit, "a carried
 
 size_t read_size(const ListSource* source) { return source->is_diff ? kDiffReadSize : kListReadSize; }
 
+// The size of the allocation that holds the reader's buffer.
+size_t buffer_size(const ListSource* source) { return kReadAlignment + kCarryRoom + read_size(source); }
+
 void ensure_buffer(ListSource* source) {
   LineReader& reader = source->reader;
   if (reader.storage != nullptr) return;
-  size_t size = kReadAlignment + kCarryRoom + read_size(source);
+  size_t size = buffer_size(source);
   reader.storage = static_cast<char*>(malloc(size));
   if (reader.storage == nullptr) {
     // The size goes as text: not every host's printf knows a size_t.
@@ -61,12 +64,12 @@ void ensure_buffer(ListSource* source) {
 // Reads until at least |want| bytes lie unread in the buffer or the file has
 // no more. Unread bytes (fewer than kCarryRoom) move to just before the read
 // area first, so earlier views into the buffer go stale; the output writer
-// writes what it holds of them first. A read error ends the run with
+// is told first, and copies or writes what it holds of them. A read error ends the run with
 // status 3, after a line that gives the system's reason: the file is not
 // taken as ending there.
 void fill(ListSource* source, size_t want) {
-  output_flush();
   LineReader& reader = source->reader;
+  output_release(reader.storage, reader.storage + buffer_size(source));
   size_t unread = reader.end - reader.begin;
   size_t to = kCarryRoom - unread;
   if (reader.begin != to) {

@@ -1,6 +1,7 @@
 #include "engine/output_writer.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "diag/abort.h"
@@ -16,6 +17,10 @@ namespace {
 // copied runs are about a kilobyte long, so a full list holds about a
 // megabyte; the readers flush it before then more often than not.
 constexpr size_t kMaxSpans = 1024;
+// Room for the bytes of waiting spans that a reader's refill would
+// overwrite: a difference file's buffer refills often, and copying its few
+// waiting bytes out costs less than a write each time.
+constexpr size_t kStageSize = 128 * 1024;
 
 struct OutputWriter {
   FILE* stream;  // null when no list is being written
@@ -24,6 +29,8 @@ struct OutputWriter {
   CrcStream body_crc;
   bool exit_hook_set;
   const char* name;  // the file's DOS path, for a reason line; may be null
+  size_t staged;     // bytes of |stage| in use by waiting spans
+  char stage[kStageSize];
 };
 
 OutputWriter writer;
@@ -34,6 +41,7 @@ OutputWriter writer;
 bool write_waiting() {
   size_t count = writer.span_count;
   writer.span_count = 0;
+  writer.staged = 0;
   return platform_write_spans(writer.stream, writer.spans, count);
 }
 
@@ -85,6 +93,43 @@ void output_flush() {
   report_failure("cannot write", writer.name == nullptr ? nullptr : platform_disk_name(writer.name).c_str(),
                  reason.c_str());
   abort_run(kFatal, "%s", kCannotWriteList);
+}
+
+void output_release(const char* begin, const char* end) {
+  if (writer.stream == nullptr) return;
+  // A span may have been joined across the end of one buffer and the start
+  // of another that follows it in memory: any overlap counts.
+  auto inside = [begin, end](const WriteSpan& span) {
+    const char* data = static_cast<const char*>(span.data);
+    return data < end && data + span.size > begin;
+  };
+  size_t bytes = 0;
+  for (size_t i = 0; i < writer.span_count; ++i) {
+    if (inside(writer.spans[i])) bytes += writer.spans[i].size;
+  }
+  if (bytes == 0) return;
+  if (bytes > kStageSize - writer.staged) {
+    output_flush();
+    return;
+  }
+  // Moves those spans into the stage, joining each to the one before it
+  // where they now lie end to end.
+  size_t kept = 0;
+  for (size_t i = 0; i < writer.span_count; ++i) {
+    WriteSpan span = writer.spans[i];
+    if (inside(span)) {
+      char* to = writer.stage + writer.staged;
+      std::memcpy(to, span.data, span.size);
+      writer.staged += span.size;
+      span.data = to;
+    }
+    if (kept > 0 && static_cast<const char*>(writer.spans[kept - 1].data) + writer.spans[kept - 1].size == span.data) {
+      writer.spans[kept - 1].size += span.size;
+    } else {
+      writer.spans[kept++] = span;
+    }
+  }
+  writer.span_count = kept;
 }
 
 uint16_t output_checksum() { return crc_stream_value(&writer.body_crc); }

@@ -54,6 +54,11 @@ void output_text(const char* data, size_t size);
 // written.
 void output_flush();
 
+// Makes the waiting bytes that lie in [|begin|, |end|) safe from change: a
+// reader calls it before it reuses that part of its buffer. Few bytes are
+// copied into the writer's own room; many are written, as output_flush.
+void output_release(const char* begin, const char* end);
+
 // The register of every body byte handed over so far.
 uint16_t output_checksum();
 

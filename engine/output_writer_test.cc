@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -111,6 +112,42 @@ TEST_F(OutputWriterTest, TextsAreWrittenInOrderAndLeftOutOfTheChecksum) {
   output_flush();
   fclose(stream);
   EXPECT_TRUE(read_file(kListName) == expected);
+}
+
+// A reader about to reuse part of its buffer releases it; the bytes waiting
+// there must reach the list as they were handed over, whether the writer
+// copies them aside (few) or writes them at once (many).
+TEST_F(OutputWriterTest, ReleasedBytesReachTheListAsHandedOver) {
+  struct Case {
+    size_t buffer_size;    // two buffers of this size, end to end in memory
+    bool written_at_once;  // the release itself writes to the file
+  };
+  const Case cases[] = {{64, false}, {4096, false}, {1 << 20, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buffer_size);
+    std::string memory(2 * c.buffer_size, '\0');
+    for (size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<char>('a' + i % 26);
+    char* first = &memory[0];
+    char* second = first + c.buffer_size;
+    const std::string expected = "First line\r\n" + memory + memory.substr(0, 10);
+    FILE* stream = open_new_list();
+    ASSERT_NE(stream, nullptr);
+    output_start(stream);
+    output_text("First line\r\n", 12);
+    // Two spans that join into one across the two buffers, then one more.
+    output_body(first, c.buffer_size);
+    output_body(second, c.buffer_size);
+    output_body(first, 10);
+    output_release(second, second + c.buffer_size);
+    EXPECT_EQ(read_file(kListName).size(), c.written_at_once ? expected.size() : 0);
+    // The second buffer is refilled; then the first.
+    std::fill(second, second + c.buffer_size, '#');
+    output_release(first, first + c.buffer_size);
+    std::fill(first, first + c.buffer_size, '#');
+    output_stop();
+    fclose(stream);
+    EXPECT_TRUE(read_file(kListName) == expected);
+  }
 }
 
 TEST_F(OutputWriterTest, AnAbortedRunLeavesWhatWasHandedOver) {
