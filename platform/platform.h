@@ -143,6 +143,24 @@ struct FileIdentity {
 // cannot tell.
 bool platform_stream_identity(FILE* stream, FileIdentity* identity);
 
+// The size in bytes of the regular file open as |stream|, or -1 when the
+// host cannot tell.
+int64_t platform_stream_size(FILE* stream);
+
+// Sets aside |size| bytes of disk room from the start of the file being
+// written through |stream|, without changing its size, where the host and
+// the file system can do that in one step: the writes that follow land in
+// room already found instead of each finding its own. Only a hint: returns
+// true when the room was set aside, false when it was not, and the file is
+// the same either way. What is not written into is given back by
+// platform_give_back_room.
+bool platform_set_aside_room(FILE* stream, int64_t size);
+
+// Gives back the room set aside by platform_set_aside_room (|size| bytes)
+// beyond the end of what was written through |stream|, so that the file
+// takes no more disk than its bytes. The file's bytes and size stay.
+void platform_give_back_room(FILE* stream, int64_t size);
+
 // The identity of what stands under |dos_path| itself (a link is not
 // followed). Returns false when nothing stands there.
 bool platform_name_identity(const char* dos_path, FileIdentity* identity);

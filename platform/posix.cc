@@ -475,6 +475,37 @@ bool platform_stream_identity(FILE* stream, FileIdentity* identity) {
   return true;
 }
 
+int64_t platform_stream_size(FILE* stream) {
+  struct stat st;
+  if (fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+#ifdef FALLOC_FL_KEEP_SIZE
+bool platform_set_aside_room(FILE* stream, int64_t size) {
+  // Never the C library's posix_fallocate: where the file system cannot set
+  // room aside, that writes zeros through the whole of it.
+  return size > 0 && fallocate(fileno(stream), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0;
+}
+
+void platform_give_back_room(FILE* stream, int64_t size) {
+  int fd = fileno(stream);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size >= size) return;
+  // Cutting the file to its own size frees the room past its end on most
+  // file systems (ext4, xfs); a memory file system frees it only for a hole
+  // punched there, which the others refuse or pass over past the end. Where
+  // neither works the room stays taken, and the file's bytes are whole all
+  // the same.
+  off_t end = static_cast<off_t>(st.st_size);
+  if (ftruncate(fd, end) != 0) return;
+  fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, end, static_cast<off_t>(size) - end);
+}
+#else
+bool platform_set_aside_room(FILE*, int64_t) { return false; }
+void platform_give_back_room(FILE*, int64_t) {}
+#endif
+
 bool platform_name_identity(const char* dos_path, FileIdentity* identity) {
   struct stat st;
   if (lstat(host_path(dos_path).c_str(), &st) != 0) return false;

@@ -209,6 +209,40 @@ TEST_F(PosixSameFile, LinkNamesTheFileItPointsTo) {
   EXPECT_TRUE(platform_same_file("SOFT.172", "SUB\\NODELIST.172"));
 }
 
+// Room set aside for a list that came out far shorter is given back: the
+// file takes no more disk than its bytes, which are as written. Run in the
+// scratch directory and, where there is one, in a memory file system, which
+// frees room past a file's end differently.
+TEST_F(PosixTest, RoomSetAsideAndNotUsedIsGivenBack) {
+  constexpr int64_t kRoom = 8 << 20;
+  const std::string text = "a list far shorter than the room\r\n";
+  std::vector<std::string> places = {"aside"};
+  if (fs::is_directory("/dev/shm")) places.push_back("/dev/shm/tolvane-aside-" + std::to_string(getpid()));
+  for (const std::string& path : places) {
+    SCOPED_TRACE(path);
+    FILE* stream = fopen(path.c_str(), "wb");
+    ASSERT_NE(stream, nullptr);
+    if (!platform_set_aside_room(stream, kRoom)) {
+      fclose(stream);
+      remove(path.c_str());
+      GTEST_SKIP() << "this file system sets no room aside: " << path;
+    }
+    struct stat st;
+    ASSERT_EQ(fstat(fileno(stream), &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "setting room aside changes no size";
+    EXPECT_GE(int64_t{st.st_blocks} * 512, kRoom);
+    ASSERT_GE(fputs(text.c_str(), stream), 0);
+    ASSERT_EQ(fflush(stream), 0);
+    platform_give_back_room(stream, kRoom);
+    EXPECT_EQ(platform_stream_size(stream), static_cast<int64_t>(text.size()));
+    ASSERT_EQ(fstat(fileno(stream), &st), 0);
+    EXPECT_LT(int64_t{st.st_blocks} * 512, int64_t{64} << 10);
+    fclose(stream);
+    EXPECT_EQ(read_file(path), text);
+    remove(path.c_str());
+  }
+}
+
 TEST(PosixLocalTime, FollowsTimeZoneAndDaylightSaving) {
   const char* old_tz = getenv("TZ");
   std::string saved = old_tz ? old_tz : "";

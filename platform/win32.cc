@@ -989,6 +989,17 @@ bool platform_stream_identity(FILE* stream, FileIdentity* identity) {
   return true;
 }
 
+int64_t platform_stream_size(FILE* stream) {
+  HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  LARGE_INTEGER size;
+  if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) return -1;
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+// The file system finds room for each write as it comes.
+bool platform_set_aside_room(FILE*, int64_t) { return false; }
+void platform_give_back_room(FILE*, int64_t) {}
+
 bool platform_name_identity(const char* dos_path, FileIdentity* identity) {
   HANDLE file = CreateFileA(dos_path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

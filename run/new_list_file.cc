@@ -14,8 +14,10 @@ namespace {
 // not, why the host could not lock there.
 bool directory_locked = false;
 std::string why_unlocked;
-// The file that this run created under the unfinished name.
+// The file that this run created under the unfinished name, and the disk
+// room set aside in it.
 FileIdentity unfinished_identity{};
+int64_t room_set_aside = 0;
 
 bool same_file(const FileIdentity& a, const FileIdentity& b) { return a.volume == b.volume && a.index == b.index; }
 
@@ -51,7 +53,7 @@ bool new_list_name_usable(const char* new_list_path) {
   return platform_name_kind(new_list_path) != NameKind::kDirectory;
 }
 
-FILE* create_unfinished_list(const char* new_list_path, char* unfinished_path) {
+FILE* create_unfinished_list(const char* new_list_path, char* unfinished_path, int64_t expected_size) {
   std::strcpy(unfinished_path, new_list_path);
   to_unfinished_name(unfinished_path);
   if (platform_name_kind(unfinished_path) != NameKind::kAbsent) {
@@ -66,7 +68,11 @@ FILE* create_unfinished_list(const char* new_list_path, char* unfinished_path) {
     platform_remove(unfinished_path);
   }
   FILE* stream = platform_create_exclusive(unfinished_path);
-  if (stream != nullptr && !platform_stream_identity(stream, &unfinished_identity)) unfinished_identity = {};
+  if (stream == nullptr) return nullptr;
+  if (!platform_stream_identity(stream, &unfinished_identity)) unfinished_identity = {};
+  // Room found once for the whole list costs less than room found for each
+  // write.
+  room_set_aside = platform_set_aside_room(stream, expected_size) ? expected_size : 0;
   return stream;
 }
 
@@ -76,6 +82,7 @@ ListFileEnd finish_new_list_file(FILE* stream, const char* unfinished_path, cons
   // the next run makes it again. The run flushes before it deletes any of
   // them, and a run that finds the list with nothing left to make it from
   // judges it by its checksum.
+  if (room_set_aside > 0 && std::fflush(stream) == 0) platform_give_back_room(stream, room_set_aside);
   if (std::fclose(stream) != 0) return ListFileEnd::kNotWritten;
   // Without the lock another run may have put its own file there: only the
   // file this run wrote gets the list's name.

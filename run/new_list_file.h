@@ -8,6 +8,7 @@
 #ifndef TOLVANE_RUN_NEW_LIST_FILE_H_
 #define TOLVANE_RUN_NEW_LIST_FILE_H_
 
+#include <cstdint>
 #include <cstdio>
 
 // Takes the lock of the new list's directory |new_dir| (empty: the current
@@ -28,9 +29,11 @@ bool new_list_name_usable(const char* new_list_path);
 // earlier run left there; without the lock of the directory, what stands
 // there may be another run's and is kept: then one line says so and no
 // file is created. The file is created only where nothing stands under its
-// name, and never through a link. Returns the stream, owned by the caller,
-// or null when it cannot be created.
-FILE* create_unfinished_list(const char* new_list_path, char* unfinished_path);
+// name, and never through a link; disk room for |expected_size| bytes (the
+// old list's size; 0 for none) is set aside in it where the host can, and
+// what is not used is given back when it is finished. Returns the stream,
+// owned by the caller, or null when it cannot be created.
+FILE* create_unfinished_list(const char* new_list_path, char* unfinished_path, int64_t expected_size);
 
 // How finish_new_list_file ended.
 enum class ListFileEnd { kNamed, kNotWritten, kNotNamed };

@@ -24,7 +24,7 @@ TEST_F(NewListFile, WrittenUnderTheUnfinishedNameThenRenamed) {
   write_file("new/NODELIST.$$$", "an earlier run's lines");
   write_file("new/NODELIST.352", "an older copy");
   char unfinished[kPathSize];
-  std::FILE* stream = create_unfinished_list("NEW\\NODELIST.352", unfinished);
+  std::FILE* stream = create_unfinished_list("NEW\\NODELIST.352", unfinished, 0);
   ASSERT_NE(stream, nullptr);
   EXPECT_STREQ(unfinished, "NEW\\NODELIST.$$$");
   EXPECT_EQ(read_file("new/NODELIST.352"), "an older copy");
@@ -41,10 +41,10 @@ TEST_F(NewListFile, WithoutTheLockOnlyItsOwnFileIsRenamed) {
   ASSERT_TRUE(lock_new_list_directory("MISSING"));
   write_file("NODELIST.$$$", "another run's lines");
   char unfinished[kPathSize];
-  EXPECT_EQ(create_unfinished_list("NODELIST.352", unfinished), nullptr);
+  EXPECT_EQ(create_unfinished_list("NODELIST.352", unfinished, 0), nullptr);
   EXPECT_EQ(read_file("NODELIST.$$$"), "another run's lines");
   fs::remove("NODELIST.$$$");
-  std::FILE* stream = create_unfinished_list("NODELIST.352", unfinished);
+  std::FILE* stream = create_unfinished_list("NODELIST.352", unfinished, 0);
   ASSERT_NE(stream, nullptr);
   std::fputs("mine", stream);
   std::error_code kept_in_place;
@@ -64,7 +64,7 @@ TEST_F(NewListFile, DirectoryUnderTheNameIsNotReplaced) {
   EXPECT_FALSE(new_list_name_usable("NODELIST.352"));
   EXPECT_TRUE(new_list_name_usable("NODELIST.359"));
   char unfinished[kPathSize];
-  std::FILE* stream = create_unfinished_list("NODELIST.352", unfinished);
+  std::FILE* stream = create_unfinished_list("NODELIST.352", unfinished, 0);
   ASSERT_NE(stream, nullptr);
   std::fputs("whole", stream);
   // Should a directory come in the way, the list stays under the unfinished name.

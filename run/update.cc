@@ -135,6 +135,15 @@ void link_difference_files() {
   }
 }
 
+// The size of the old list at the bottom of the chain, which the new list
+// comes near; 0 when it cannot be told.
+int64_t old_list_size() {
+  ListSource* source = chain_head;
+  while (source->next != nullptr) source = source->next;
+  int64_t size = source->stream != nullptr ? platform_stream_size(source->stream) : -1;
+  return size > 0 ? size : 0;
+}
+
 // True when the new list's name is that of one of the run's own inputs.
 bool names_an_input(const char* path) {
   for (ListSource* source = chain_head; source != nullptr; source = source->next) {
@@ -163,7 +172,7 @@ void create_new_list() {
     report_failure("cannot create", name.c_str(), "a directory stands under that name");
     cannot_create();
   }
-  output_stream = create_unfinished_list(new_list_path, unfinished_path);
+  output_stream = create_unfinished_list(new_list_path, unfinished_path, old_list_size());
   if (output_stream == nullptr) {
     std::string reason = platform_error_text();  // before naming the file, which may set the error anew
     report_failure("cannot create", platform_disk_name(unfinished_path).c_str(), reason.c_str());
