@@ -1,5 +1,6 @@
 #include "engine/line_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,9 @@ constexpr size_t kDiffReadSize = 64 * 1024;
 // Room before the read area for the unread start of a line: fill runs only
 // when the unread bytes hold no whole line, so they are fewer than a line.
 constexpr size_t kCarryRoom = 256;
+// A single line without checksum is looked for byte by byte this far before
+// the scan of whole blocks takes over.
+constexpr size_t kShortLine = 32;
 // Reads land on this alignment, where the kernel copies fastest.
 constexpr size_t kReadAlignment = 4096;
 
@@ -111,6 +115,18 @@ size_t read_lines(ListSource* source, size_t limit, size_t max_lines, LineView* 
   ensure_buffer(source);
   LineReader& reader = source->reader;
   size_t start = reader.begin;
+  // A command line of a difference file is short and read alone: its end is
+  // found byte by byte sooner than a scan of whole blocks is set up.
+  if (max_lines == 1 && checksum == nullptr) {
+    const char* line = reader.buffer + start;
+    size_t most = std::min({reader.end - start, limit, kShortLine});
+    for (size_t i = 0; i < most && line[i] != '\0'; ++i) {
+      if (line[i] != '\n') continue;
+      reader.begin += i + 1;
+      *span = LineView{line, i + 1};
+      return 1;
+    }
+  }
   // Most often whole lines lie in the buffer before any zero byte: one scan
   // finds them all, and checksums them in the same walk.
   size_t lines = 0;
