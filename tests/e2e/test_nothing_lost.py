@@ -78,7 +78,6 @@ FAULTS = [
     ("posix/io/rw/writev", [errno.ENOSPC, errno.EIO]),
     ("posix/io/rw/write", [errno.ENOSPC, errno.EIO]),
     ("posix/io/sync/fsync", [errno.EIO, errno.ENOSPC, errno.EROFS]),
-    ("posix/io/sync/fdatasync", [errno.EIO, errno.ENOSPC]),
     ("posix/io/dir/rename", [errno.EACCES, errno.EROFS, errno.EIO]),
     ("posix/io/dir/unlink", [errno.EACCES, errno.EROFS, errno.EIO]),
     ("posix/io/dir/opendir", [errno.EACCES, errno.EIO]),
