@@ -68,9 +68,9 @@ void ensure_buffer(ListSource* source) {
 // Reads until at least |want| bytes lie unread in the buffer or the file has
 // no more. Unread bytes (fewer than kCarryRoom) move to just before the read
 // area first, so earlier views into the buffer go stale; the output writer
-// is told first, and copies or writes what it holds of them. A read error ends the run with
-// status 3, after a line that gives the system's reason: the file is not
-// taken as ending there.
+// is told first, and copies or writes what it holds of them. A read error
+// ends the run with status 3, after a line that gives the system's reason:
+// the file is not taken as ending there.
 void fill(ListSource* source, size_t want) {
   LineReader& reader = source->reader;
   output_release(reader.storage, reader.storage + buffer_size(source));
