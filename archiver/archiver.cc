@@ -1,5 +1,6 @@
 #include "archiver/archiver.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -191,7 +192,7 @@ namespace {
 unsigned long long file_size(const char* path) {
   FILE* stream = platform_open(path, "rb");
   if (stream == nullptr) return 0;
-  long size = fseek(stream, 0, SEEK_END) == 0 ? ftell(stream) : 0;
+  int64_t size = platform_stream_size(stream);
   fclose(stream);
   return size > 0 ? static_cast<unsigned long long>(size) : 0;
 }

@@ -5,8 +5,8 @@
 // checksums each span as it comes, and writes the list with one gathering
 // write when it is full, when a reader is about to reuse a buffer that holds
 // many of its bytes, and at the end. A few bytes in a buffer about to be
-// reused are copied into the writer's own room instead. The writer neither creates nor closes the file: it is handed an
-// open stream and gives it back.
+// reused are copied into the writer's own room instead. The writer neither
+// creates nor closes the file: it is handed an open stream and gives it back.
 #ifndef TOLVANE_ENGINE_OUTPUT_WRITER_H_
 #define TOLVANE_ENGINE_OUTPUT_WRITER_H_
 

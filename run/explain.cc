@@ -45,21 +45,12 @@ bool report_unlistable(const char* dir) {
   return true;
 }
 
-// True when the list at |path| can be read and its checksum is bad: a list
-// cut short by a power cut before its data reached the disk, say.
-bool judged_bad(const char* path) {
-  FILE* stream = platform_open(path, "rb");
-  if (stream == nullptr) return false;
-  bool good = list_checksum_is_good(stream);
-  fclose(stream);
-  return !good;
-}
-
 // Says that the newest Friday's list at |path| is in place, once its
 // checksum was judged: a list under that name is trusted only when whole.
 void report_up_to_date(const char* path) {
   std::string name = platform_disk_name(path);
-  if (judged_bad(path)) {
+  // A list cut short by a power cut before its data reached the disk, say.
+  if (judge_list_file(path) == ListVerdict::kBad) {
     report_error("%s is the list of the newest Friday, but its checksum is bad: it is cut short or damaged; delete "
                  "it and run again with the list before it and the difference files, or put a sound copy there",
                  name.c_str());

@@ -55,6 +55,14 @@ bool list_checksum_is_good(FILE* stream) {
   return checksum_verdict(crc_stream_value(&body), expected) == 0;
 }
 
+ListVerdict judge_list_file(const char* path) {
+  FILE* stream = platform_open(path, "rb");
+  if (stream == nullptr) return ListVerdict::kUnreadable;
+  bool good = list_checksum_is_good(stream);
+  fclose(stream);
+  return good ? ListVerdict::kGood : ListVerdict::kBad;
+}
+
 FullList take_newest_full_list(char* path, int* day) {
   // The list lands in the old list's directory; it is the new list only
   // where that is the new list's directory too, however the two are spelled.

@@ -31,4 +31,9 @@ FullList take_newest_full_list(char* path, int* day);
 // final end mark; false when it does not, or cannot be read.
 bool list_checksum_is_good(FILE* stream);
 
+// What list_checksum_is_good says of the list file |path| (a DOS path),
+// opened for the purpose: kUnreadable when it cannot be opened.
+enum class ListVerdict { kGood, kBad, kUnreadable };
+ListVerdict judge_list_file(const char* path);
+
 #endif  // TOLVANE_RUN_FULL_LIST_H_

@@ -86,10 +86,7 @@ bool extract_edition(Editions* editions, int day) {
 // Judges the extracted edition and gives it the list's name when it is
 // good. Returns true when it took the name.
 bool judge_and_take(const Editions& editions) {
-  FILE* stream = platform_open(editions.extracted.c_str(), "rb");
-  bool good = stream != nullptr && list_checksum_is_good(stream);
-  if (stream != nullptr) fclose(stream);
-  if (!good) {
+  if (judge_list_file(editions.extracted.c_str()) != ListVerdict::kGood) {
     report_error("%s is newer than %s and holds another edition of that day's list, with a bad checksum: it was "
                  "not taken, the list in place stays; put a sound copy of the archive in its place",
                  platform_disk_name(editions.archive).c_str(), platform_disk_name(editions.list).c_str());
